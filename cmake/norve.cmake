@@ -1,0 +1,50 @@
+find_package(Threads REQUIRED)
+
+# norve_library(<name> <dir>... DEPS <libs>... [EXCLUDE <files>...])
+# One static library from every .cpp in the given directories; an interface
+# library while a layer has no sources yet.
+function(norve_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+      list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${dir}/${ex})
+    endforeach()
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# norve_embed_scripts(<target> <namespace> <dir>)
+# Embeds every .js file of <dir> as a std::string_view constant named after
+# the file (dashes become underscores), declared in <generated>/<dir>/embedded.hpp.
+function(norve_embed_scripts target ns dir)
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.js)
+  set(out_dir ${CMAKE_BINARY_DIR}/generated/${dir})
+  set(out_cpp ${out_dir}/embedded.cpp)
+  set(out_hpp ${out_dir}/embedded.hpp)
+  add_custom_command(
+    OUTPUT ${out_cpp} ${out_hpp}
+    COMMAND ${CMAKE_COMMAND} -DNS=${ns} -DOUT_CPP=${out_cpp} -DOUT_HPP=${out_hpp}
+            "-DSCRIPTS=${scripts}" -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${scripts} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding scripts of ${dir}"
+    VERBATIM)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    message(FATAL_ERROR "${target} needs sources before scripts can be embedded")
+  endif()
+  target_sources(${target} PRIVATE ${out_cpp})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+endfunction()
