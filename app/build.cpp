@@ -33,8 +33,6 @@ std::shared_ptr<App> build_app(platform::Platform& platform, AppBuilder&& builde
   return app;
 }
 
-Host& host_of(App& app) {
-  return *app.state<Host>();
-}
+Host& host_of(App& app) { return Host::of(app); }
 
 }  // namespace norve

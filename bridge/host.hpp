@@ -26,6 +26,9 @@ class Host {
  public:
   Host(App& app, AppContext context, HostOptions options);
 
+  // The host of a built application (it is kept as the application's state).
+  static Host& of(App& app) { return *app.state<Host>(); }
+
   // Registers the ipc protocol with the platform. Call before any web view exists.
   void install();
   // Creates every window of the settings whose `create` is set, with its web

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/bundle_marker.hpp"
+#include "commands/bundle_marker.hpp"
 #include "runtime/plugin.hpp"
 #include "runtime/settings.hpp"
 

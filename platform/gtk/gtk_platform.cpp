@@ -1,5 +1,9 @@
 #include "platform/gtk/gtk_platform.hpp"
 
+#include "platform/gtk/gtk_ui.hpp"
+#include "platform/gtk/gtk_webview.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,8 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -23,18 +27,6 @@ namespace {
 using platform::ProtocolHandler;
 using platform::ProtocolRequest;
 using platform::ProtocolResponse;
-
-// Runs `task` on the UI thread's main context.
-void invoke_on_ui(std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 std::vector<std::uint8_t> read_stream(GInputStream* stream) {
   std::vector<std::uint8_t> out;
@@ -108,60 +100,6 @@ class PendingRequest {
   std::atomic<bool> finished_{false};
 };
 
-class GtkWindowImpl : public platform::Window {
- public:
-  GtkWindowImpl(std::string label, GtkWidget* widget) : label_(std::move(label)), widget_(widget) {}
-  const std::string& label() const override { return label_; }
-  GtkWidget* widget() const { return widget_; }
-
- private:
-  std::string label_;
-  GtkWidget* widget_;
-};
-
-class GtkWebViewImpl : public platform::WebView,
-                       public std::enable_shared_from_this<GtkWebViewImpl> {
- public:
-  GtkWebViewImpl(std::string label, WebKitWebView* view)
-      : label_(std::move(label)), view_(view) {}
-
-  const std::string& label() const override { return label_; }
-
-  bool evaluate_script(std::string script) override {
-    if (!alive_.load()) return false;
-    auto self = shared_from_this();
-    auto run = [self, script = std::move(script)] {
-      if (!self->alive_.load()) return;
-      webkit_web_view_evaluate_javascript(self->view_, script.c_str(),
-                                          static_cast<gssize>(script.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
-    };
-    if (g_main_context_is_owner(g_main_context_default())) {
-      run();
-    } else {
-      invoke_on_ui(std::move(run));
-    }
-    return true;
-  }
-
-  std::string url() const override {
-    if (!alive_.load()) return {};
-    const char* uri = webkit_web_view_get_uri(view_);
-    return uri ? uri : "";
-  }
-
-  WebKitWebView* view() const { return view_; }
-  void mark_destroyed() { alive_.store(false); }
-  bool alive() const { return alive_.load(); }
-
-  platform::MessageHandler on_message;
-
- private:
-  std::string label_;
-  WebKitWebView* view_;
-  std::atomic<bool> alive_{true};
-};
-
 class GtkPlatform : public platform::Platform {
  public:
   explicit GtkPlatform(GtkPlatformOptions options) : options_(std::move(options)) {
@@ -220,7 +158,8 @@ class GtkPlatform : public platform::Platform {
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
     gtk_window_set_accept_focus(window, spec.focus);
     if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (spec.x && spec.y) gtk_window_move(window, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
+    if (spec.x && spec.y)
+      gtk_window_move(window, static_cast<int>(*spec.x), static_cast<int>(*spec.y));
     if (spec.min_width || spec.min_height || spec.max_width || spec.max_height) {
       GdkGeometry geometry{};
       int mask = 0;
@@ -248,7 +187,10 @@ class GtkPlatform : public platform::Platform {
     if (spec.maximized) gtk_window_maximize(window);
     if (spec.fullscreen) gtk_window_fullscreen(window);
 
-    auto impl = std::make_shared<GtkWindowImpl>(spec.label, widget);
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(widget), content);
+    gtk_widget_show(content);
+    auto impl = std::make_shared<GtkWindowImpl>(spec.label, widget, content);
     ++open_windows_;
     g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkPlatform*>(self)->window_destroyed();
@@ -265,9 +207,9 @@ class GtkPlatform : public platform::Platform {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& script : spec.scripts) {
-      WebKitUserScript* user_script = webkit_user_script_new(
-          script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* user_script =
+          webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, user_script);
       webkit_user_script_unref(user_script);
     }
@@ -279,10 +221,10 @@ class GtkPlatform : public platform::Platform {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
 
-    GtkWidget* view_widget = GTK_WIDGET(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-        "settings", settings, "website-policies", policies, "is-controlled-by-automation",
-        spec.automation ? TRUE : FALSE, nullptr));
+    GtkWidget* view_widget = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "settings", settings, "website-policies", policies,
+                     "is-controlled-by-automation", spec.automation ? TRUE : FALSE, nullptr));
     g_object_unref(settings);
     g_object_unref(policies);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
@@ -326,7 +268,7 @@ class GtkPlatform : public platform::Platform {
                      nullptr);
     if (spec.automation) automation_view_ = view;
 
-    gtk_container_add(GTK_CONTAINER(host.widget()), view_widget);
+    gtk_box_pack_end(GTK_BOX(host.content()), view_widget, TRUE, TRUE, 0);
     gtk_widget_show(view_widget);
     webkit_web_view_load_uri(view, spec.url.c_str());
     return impl;
@@ -347,22 +289,37 @@ class GtkPlatform : public platform::Platform {
       return std::string(value);
     };
     switch (folder) {
-      case KnownFolder::kAudio: return special(G_USER_DIRECTORY_MUSIC);
-      case KnownFolder::kDocument: return special(G_USER_DIRECTORY_DOCUMENTS);
-      case KnownFolder::kDownload: return special(G_USER_DIRECTORY_DOWNLOAD);
-      case KnownFolder::kPicture: return special(G_USER_DIRECTORY_PICTURES);
-      case KnownFolder::kPublic: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-      case KnownFolder::kVideo: return special(G_USER_DIRECTORY_VIDEOS);
-      case KnownFolder::kDesktop: return special(G_USER_DIRECTORY_DESKTOP);
-      case KnownFolder::kTemplate: return special(G_USER_DIRECTORY_TEMPLATES);
-      case KnownFolder::kCache: return std::string(g_get_user_cache_dir());
-      case KnownFolder::kConfig: return std::string(g_get_user_config_dir());
+      case KnownFolder::kAudio:
+        return special(G_USER_DIRECTORY_MUSIC);
+      case KnownFolder::kDocument:
+        return special(G_USER_DIRECTORY_DOCUMENTS);
+      case KnownFolder::kDownload:
+        return special(G_USER_DIRECTORY_DOWNLOAD);
+      case KnownFolder::kPicture:
+        return special(G_USER_DIRECTORY_PICTURES);
+      case KnownFolder::kPublic:
+        return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+      case KnownFolder::kVideo:
+        return special(G_USER_DIRECTORY_VIDEOS);
+      case KnownFolder::kDesktop:
+        return special(G_USER_DIRECTORY_DESKTOP);
+      case KnownFolder::kTemplate:
+        return special(G_USER_DIRECTORY_TEMPLATES);
+      case KnownFolder::kCache:
+        return std::string(g_get_user_cache_dir());
+      case KnownFolder::kConfig:
+        return std::string(g_get_user_config_dir());
       case KnownFolder::kData:
-      case KnownFolder::kLocalData: return std::string(g_get_user_data_dir());
-      case KnownFolder::kFont: return std::string(g_get_user_data_dir()) + "/fonts";
-      case KnownFolder::kHome: return std::string(g_get_home_dir());
-      case KnownFolder::kTemp: return std::string(g_get_tmp_dir());
-      case KnownFolder::kRuntime: return from_env("XDG_RUNTIME_DIR");
+      case KnownFolder::kLocalData:
+        return std::string(g_get_user_data_dir());
+      case KnownFolder::kFont:
+        return std::string(g_get_user_data_dir()) + "/fonts";
+      case KnownFolder::kHome:
+        return std::string(g_get_home_dir());
+      case KnownFolder::kTemp:
+        return std::string(g_get_tmp_dir());
+      case KnownFolder::kRuntime:
+        return from_env("XDG_RUNTIME_DIR");
       case KnownFolder::kExecutable: {
         if (auto bin = from_env("XDG_BIN_HOME")) return bin;
         return std::string(g_get_home_dir()) + "/.local/bin";
@@ -393,9 +350,9 @@ class GtkPlatform : public platform::Platform {
       std::string data = spec.data_directory;
       std::string cache = data + "/cache";
       g_mkdir_with_parents(data.c_str(), 0700);
-      manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-          WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
-          "base-cache-directory", cache.c_str(), nullptr));
+      manager = WEBKIT_WEBSITE_DATA_MANAGER(
+          g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                       "base-cache-directory", cache.c_str(), nullptr));
       std::string cookies = data + "/cookies.sqlite";
       webkit_cookie_manager_set_persistent_storage(
           webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
@@ -404,7 +361,8 @@ class GtkPlatform : public platform::Platform {
     context_ = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_sandbox_enabled(context_, TRUE);
-    if (!spec.data_directory.empty()) webkit_web_context_add_path_to_sandbox(context_, spec.data_directory.c_str(), FALSE);
+    if (!spec.data_directory.empty())
+      webkit_web_context_add_path_to_sandbox(context_, spec.data_directory.c_str(), FALSE);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     std::lock_guard lock(protocols_mutex_);
@@ -422,12 +380,12 @@ class GtkPlatform : public platform::Platform {
 
     if (spec.automation) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
-      g_signal_connect(context_, "automation-started",
-                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
-                                      gpointer self) {
-                         static_cast<GtkPlatform*>(self)->automation_started(session);
-                       }),
-                       this);
+      g_signal_connect(
+          context_, "automation-started",
+          G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+            static_cast<GtkPlatform*>(self)->automation_started(session);
+          }),
+          this);
     }
     return context_;
   }
@@ -539,8 +497,9 @@ std::unique_ptr<platform::Platform> create_platform(const GtkPlatformOptions& op
   g_set_application_name(options.application_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    throw std::runtime_error(std::string("failed to initialize the window system: cannot open display ") +
-                             (display && *display ? display : "(DISPLAY is not set)"));
+    throw std::runtime_error(
+        std::string("failed to initialize the window system: cannot open display ") +
+        (display && *display ? display : "(DISPLAY is not set)"));
   }
   return std::make_unique<GtkPlatform>(options);
 }

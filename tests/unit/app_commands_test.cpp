@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bundle_marker.hpp"
+#include "commands/bundle_marker.hpp"
 #include "app/context.hpp"
 
 namespace norve {

@@ -1,4 +1,4 @@
-#include "app/bundle_marker.hpp"
+#include "commands/bundle_marker.hpp"
 
 #include <utility>
 
