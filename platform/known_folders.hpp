@@ -6,8 +6,24 @@
 namespace norve::platform {
 
 enum class KnownFolder {
-  kAudio, kCache, kConfig, kData, kLocalData, kDocument, kDownload, kPicture, kPublic, kVideo,
-  kResource, kTemp, kDesktop, kExecutable, kFont, kHome, kRuntime, kTemplate,
+  kAudio,
+  kCache,
+  kConfig,
+  kData,
+  kLocalData,
+  kDocument,
+  kDownload,
+  kPicture,
+  kPublic,
+  kVideo,
+  kResource,
+  kTemp,
+  kDesktop,
+  kExecutable,
+  kFont,
+  kHome,
+  kRuntime,
+  kTemplate,
 };
 
 class KnownFolders {

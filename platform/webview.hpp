@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/geometry.hpp"
+
 namespace norve::platform {
 
 struct ProtocolRequest {
@@ -34,7 +36,18 @@ using ProtocolHandler =
 
 // A string posted by a page with window.ipc.postMessage; `document_url` is
 // the web view's current document address.
-using MessageHandler = std::function<void(const std::string& message, const std::string& document_url)>;
+using MessageHandler =
+    std::function<void(const std::string& message, const std::string& document_url)>;
+
+// Files dragged over the web view, on the UI thread. Positions are physical
+// pixels relative to the web view. While these are set, the web view takes
+// file drops itself, so the page does not navigate to a dropped file.
+struct DropEvents {
+  std::function<void(const std::vector<std::string>& paths, double x, double y)> enter;
+  std::function<void(double x, double y)> over;
+  std::function<void(const std::vector<std::string>& paths, double x, double y)> drop;
+  std::function<void()> leave;
+};
 
 struct WebViewSpec {
   std::string label;
@@ -49,6 +62,7 @@ struct WebViewSpec {
   bool zoom_hotkeys = false;
   bool incognito = false;
   MessageHandler on_message;
+  DropEvents drop_events;
 };
 
 class WebView {
@@ -60,6 +74,10 @@ class WebView {
   virtual bool evaluate_script(std::string script) = 0;
   // The current document's address.
   virtual std::string url() const = 0;
+  // The web view's bounds: the position relative to the client area of its
+  // window, and the size. UI thread only. Nothing when the web view is gone
+  // (and by default, for a platform that cannot tell).
+  virtual std::optional<PhysicalRect> bounds() const { return std::nullopt; }
 };
 
 }  // namespace norve::platform

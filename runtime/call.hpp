@@ -36,7 +36,7 @@ class Headers {
 using CallBody = std::variant<Json, Bytes>;
 
 struct CommandCall {
-  std::string command;     // the CommandKey
+  std::string command;  // the CommandKey
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string caller_url;  // Origin header or the sending document's address

@@ -15,7 +15,9 @@ Responder& Responder::operator=(Responder&& other) noexcept {
   return *this;
 }
 
-Responder::~Responder() { drop(); }
+Responder::~Responder() {
+  drop();
+}
 
 void Responder::drop() {
   if (state_ && !state_->done.load()) {
@@ -34,6 +36,8 @@ void Responder::abandon() {
   if (state_) state_->done.store(true);
 }
 
-bool Responder::pending() const { return state_ && !state_->done.load(); }
+bool Responder::pending() const {
+  return state_ && !state_->done.load();
+}
 
 }  // namespace norve

@@ -20,6 +20,11 @@ std::string lower(std::string s) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
+  // Spaces and control characters never belong in an address; GLib's parser
+  // would let some of them through.
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f) return std::nullopt;
+  }
   std::string owned(text);
   GError* error = nullptr;
   GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, &error);
@@ -58,7 +63,8 @@ std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && g_ascii_isxdigit(text[i + 1]) && g_ascii_isxdigit(text[i + 2])) {
+    if (text[i] == '%' && i + 2 < text.size() && g_ascii_isxdigit(text[i + 1]) &&
+        g_ascii_isxdigit(text[i + 2])) {
       bytes.push_back(static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 +
                                         g_ascii_xdigit_value(text[i + 2])));
       i += 2;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/bundle_marker.hpp"
 #include "app/context.hpp"
+#include "commands/bundle_marker.hpp"
 
 namespace norve {
 namespace {

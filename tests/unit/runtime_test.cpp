@@ -1,0 +1,105 @@
+// Small runtime pieces: the once-only responder, header lookup, URLs.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "runtime/call.hpp"
+#include "runtime/responder.hpp"
+#include "runtime/url.hpp"
+
+namespace norve {
+namespace {
+
+TEST(Responder, RepliesOnceFirstReplyWins) {
+  std::vector<CallReply> seen;
+  {
+    Responder r([&](CallReply reply) { seen.push_back(std::move(reply)); }, "cmd");
+    EXPECT_TRUE(r.pending());
+    EXPECT_TRUE(r.resolve(Json("a")));
+    EXPECT_FALSE(r.reject("late"));
+    EXPECT_FALSE(r.pending());
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text(), "\"a\"");
+}
+
+TEST(Responder, DroppedWithoutReplyAnswersWithAnError) {
+  std::vector<CallReply> seen;
+  {
+    Responder r([&](CallReply reply) { seen.push_back(std::move(reply)); }, "plugin:x|y");
+    Responder moved = std::move(r);  // the moved-from copy must not answer
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].ok());
+  EXPECT_EQ(seen[0].text(), "\"command plugin:x|y ended without a reply\"");
+}
+
+TEST(Responder, AbandonedCallIsNeverAnswered) {
+  int calls = 0;
+  {
+    Responder r([&](CallReply) { ++calls; });
+    r.abandon();
+  }
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(Responder, ConcurrentRepliesDeliverExactlyOne) {
+  std::atomic<int> calls{0};
+  Responder r([&](CallReply) { ++calls; });
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&] { r.resolve(Json(1)); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(Headers, LookupIgnoresCaseAndTakesTheFirst) {
+  Headers h({{"Content-Type", "a"}, {"content-type", "b"}, {"X", "1"}});
+  EXPECT_EQ(h.get("CONTENT-TYPE"), "a");
+  EXPECT_EQ(h.get("x"), "1");
+  EXPECT_FALSE(h.get("missing"));
+}
+
+TEST(Url, ParsesSchemeHostAndEffectivePort) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+    const char* host;
+    int port;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"https://norve.app/", "https", "norve.app", 443, "https://norve.app"},
+      {"HTTP://Example.COM:8080/x?y#z", "http", "example.com", 8080, "http://example.com:8080"},
+      {"http://127.0.0.1:80/", "http", "127.0.0.1", 80, "http://127.0.0.1"},
+      {"velto://localhost/a", "velto", "localhost", -1, "velto://localhost"},
+  };
+  for (const auto& c : cases) {
+    auto url = Url::parse(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->scheme(), c.scheme) << c.text;
+    EXPECT_EQ(url->host(), c.host) << c.text;
+    EXPECT_EQ(url->port(), c.port) << c.text;
+    EXPECT_EQ(url->origin(), c.origin) << c.text;
+  }
+  EXPECT_TRUE(Url::parse("https://norve.app/")->has_domain());
+  EXPECT_FALSE(Url::parse("http://127.0.0.1/")->has_domain());
+  EXPECT_FALSE(Url::parse("http://[::1]:8/")->has_domain());
+}
+
+TEST(Url, RejectsRelativeMalformedAndControlCharacters) {
+  for (const char* text : {"", "norve.app", "/path", "https://", "https://norve.app/\nx",
+                           "https://norve .app/", "http:///x"}) {
+    EXPECT_FALSE(Url::parse(text)) << text;
+  }
+}
+
+TEST(PercentDecode, DecodesAndReplacesInvalidUtf8) {
+  EXPECT_EQ(percent_decode_lossy("plugin%3Aapp%7Cname"), "plugin:app|name");
+  EXPECT_EQ(percent_decode_lossy("a%20b%2"), "a b%2");
+  EXPECT_EQ(percent_decode_lossy("%ff"), "\xEF\xBF\xBD");
+  EXPECT_EQ(percent_decode_lossy("%C3%A9"), "\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace norve
