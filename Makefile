@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: bootstrap configure build run test unit-asan format clean
+.PHONY: bootstrap configure build run test node-deps unit-asan bench format clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -21,7 +21,13 @@ build: configure
 run: build
 	@scripts/with-display $(BUILD)/bin/norve
 
-test: build
+# The pinned TypeScript compiler that checks the page API's declarations.
+node_modules/.package-lock.json: package.json package-lock.json | bootstrap
+	@npm ci --no-audit --no-fund
+
+node-deps: node_modules/.package-lock.json
+
+test: build node-deps
 	@cd $(BUILD) && ctest --output-on-failure -j 1
 	@$(MAKE) --no-print-directory unit-asan
 
@@ -31,8 +37,17 @@ unit-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
 
+# Benchmarks (not part of `make test`): the call path without the engine,
+# then the page-driven comparison of norve-dev with the engine's floor.
+BENCH_BUILD ?= build-bench
+bench: bootstrap
+	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVE_BENCH=ON
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target norve-dev raw-host call_path_bench
+	@$(BENCH_BUILD)/bin/call_path_bench
+	@python3 bench/ipc/run.py --product $(BENCH_BUILD)/bin/norve-dev --floor $(BENCH_BUILD)/bin/raw-host --out $(BENCH_BUILD)/bench-ipc.jsonl
+
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -2,6 +2,12 @@
 
 #include "bridge/channel.hpp"
 #include "commands/app.hpp"
+#include "commands/event.hpp"
+#include "commands/image.hpp"
+#include "commands/menu.hpp"
+#include "commands/path.hpp"
+#include "commands/webview.hpp"
+#include "commands/window.hpp"
 
 namespace norve {
 
@@ -22,7 +28,15 @@ std::shared_ptr<App> build_app(platform::Platform& platform, AppBuilder&& builde
                                AppContext context, HostOptions options) {
   // The shell's own families follow the plugins, in this order: path, event,
   // window, webview, app, image, resources, menu.
+  builder.plugin(make_path_plugin(PathFlavour::kPosix, context.settings.identifier, platform));
+  builder.plugin(make_event_plugin());
+  builder.plugin(make_window_plugin("linux"));
+  builder.plugin(make_webview_plugin());
   builder.plugin(make_app_plugin(context.settings, context.package_info));
+  builder.plugin(make_image_plugin());
+  builder.plugin(make_resources_plugin());
+  builder.plugin(
+      make_menu_plugin(context.package_info.name, context.package_info.version.to_string()));
   builder.plugin(make_channel_plugin());
 
   auto app = std::make_shared<App>(platform, std::move(builder));

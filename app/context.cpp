@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/icon.hpp"
+#include "bridge/page_api.hpp"
 #include "runtime/url.hpp"
 
 namespace norve {
@@ -78,9 +79,11 @@ AppContext build_app_context(std::string_view origin) {
   context.package_info = AppPackageInfo{std::string(kProductName), parse_version(kVersion), "you",
                                         "A Velto App", "zorva"};
 
-  // 6 and 7. The permission table is built by the caller; the page scripts
-  // are added by the bridge.
+  // 6. The permission table is built by the caller.
   context.default_window_icon = default_window_icon();
+
+  // 7. The global page API, injected after the families' own page scripts.
+  context.page_api_scripts = page_api_scripts();
   return context;
 }
 

@@ -14,6 +14,7 @@
 #include "app/context_thread.hpp"
 #include "app/fatal.hpp"
 #include "app/greet.hpp"
+#include "app/heartbeat.hpp"
 #include "permissions/table.hpp"
 #include "platform/gtk/gtk_platform.hpp"
 #include "plugins/opener/opener.hpp"
@@ -66,8 +67,13 @@ int main() {
   } catch (const std::exception& e) {
     fatal(std::string("failed to draw the invoke key: ") + e.what());
   }
-  builder->setup([](const std::shared_ptr<App>&) { return std::string(); });
-  builder->plugin(make_shell_plugin(Json{{"open", true}}));
+  builder->setup(start_heartbeat);
+  // A shell open rule that does not compile is a configuration error.
+  try {
+    builder->plugin(make_shell_plugin(Json{{"open", true}}));
+  } catch (const std::exception& e) {
+    fatal(std::string("invalid configuration of the shell plugin: ") + e.what());
+  }
   builder->plugin(make_opener_plugin(true));
   builder->invoke_handler(make_greet_handler());
 

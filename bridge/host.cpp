@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "bridge/builtin_events.hpp"
 #include "bridge/envelope.hpp"
 #include "bridge/protocol.hpp"
 #include "bridge/reply.hpp"
@@ -78,7 +79,10 @@ void Host::create_configured_windows() {
 
 void Host::create_window(const WindowSettings& settings) {
   auto& platform = app_.platform();
-  auto window = platform.create_window(window_spec(settings, context_.default_window_icon));
+  auto window_settings = window_spec(settings, context_.default_window_icon);
+  window_settings.events = window_event_sink(app_, settings.label);
+  auto window = platform.create_window(window_settings);
+  announce_window_created(app_, settings.label);
 
   BridgeConfig config;
   config.window_label = settings.label;
@@ -116,6 +120,7 @@ void Host::create_window(const WindowSettings& settings) {
   spec.automation = automation && std::string_view(automation) == "true";
   spec.devtools = settings.devtools.value_or(options_.devtools);
   spec.drag_drop = settings.drag_drop_enabled;
+  if (settings.drag_drop_enabled) spec.drop_events = drop_event_sink(app_, settings.label);
   spec.zoom_hotkeys = settings.zoom_hotkeys_enabled;
   spec.incognito = settings.incognito;
   std::string label = settings.label;
@@ -124,6 +129,7 @@ void Host::create_window(const WindowSettings& settings) {
   };
   auto webview = platform.create_webview(*window, std::move(spec));
   app_.add_webview(std::move(webview), settings.label);
+  announce_webview_created(app_, settings.label);
 }
 
 void Host::serve_protocol(const std::string& webview, platform::ProtocolRequest request,
@@ -142,8 +148,7 @@ void Host::serve_protocol(const std::string& webview, platform::ProtocolRequest 
     hold_unanswered(std::move(respond));
     return;
   }
-  Responder responder([respond](CallReply reply) { respond(encode_reply(reply)); },
-                      call.command);
+  Responder responder([respond](CallReply reply) { respond(encode_reply(reply)); }, call.command);
   dispatch(std::move(call), webview, std::move(responder));
 }
 

@@ -1,8 +1,13 @@
 #include "platform/gtk/gtk_platform.hpp"
 
+#include "platform/gtk/gtk_menu.hpp"
+#include "platform/gtk/gtk_monitors.hpp"
+#include "platform/gtk/gtk_shell.hpp"
 #include "platform/gtk/gtk_ui.hpp"
 #include "platform/gtk/gtk_webview.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/gtk_window_events.hpp"
+#include "platform/gtk/gtk_window_queries.hpp"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -192,10 +197,12 @@ class GtkPlatform : public platform::Platform {
     gtk_widget_show(content);
     auto impl = std::make_shared<GtkWindowImpl>(spec.label, widget, content);
     ++open_windows_;
+    track_window(spec.label, widget);
     g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkPlatform*>(self)->window_destroyed();
                      }),
                      this);
+    connect_window_events(widget, spec.events);
     if (spec.visible) gtk_widget_show(widget);
     return impl;
   }
@@ -268,6 +275,7 @@ class GtkPlatform : public platform::Platform {
                      nullptr);
     if (spec.automation) automation_view_ = view;
 
+    connect_drop_events(view, std::move(spec.drop_events));
     gtk_box_pack_end(GTK_BOX(host.content()), view_widget, TRUE, TRUE, 0);
     gtk_widget_show(view_widget);
     webkit_web_view_load_uri(view, spec.url.c_str());
@@ -275,6 +283,33 @@ class GtkPlatform : public platform::Platform {
   }
 
   platform::RandomSource& random() override { return platform::system_random(); }
+  platform::MenuSystem* menus() override {
+    if (!menus_) menus_ = create_menu_system();
+    return menus_.get();
+  }
+
+  // Window queries, monitors and the cursor (gtk_window_queries.cpp,
+  // gtk_monitors.cpp).
+  void run_on_ui(std::function<void()> task) override {
+    if (exit_requested_.load() && !on_ui_thread())
+      throw platform::UiCallError(platform::kUiSendFailed);
+    Platform::run_on_ui(std::move(task));
+  }
+  std::shared_ptr<platform::WindowQueries> find_window(const std::string& label) override {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return nullptr;
+    return std::make_shared<GtkWindowQueries>(GTK_WINDOW(it->second));
+  }
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> labels;
+    for (const auto& [label, widget] : windows_) labels.push_back(label);
+    return labels;
+  }
+  std::vector<platform::Monitor> monitors() const override { return gdk_monitors(); }
+  std::optional<platform::FractionalPosition> cursor_position() const override {
+    return gdk_cursor_position();
+  }
+  platform::Shell& shell() override { return *shell_; }
 
   std::optional<std::string> known_folder(platform::KnownFolder folder) const override {
     using platform::KnownFolder;
@@ -338,6 +373,8 @@ class GtkPlatform : public platform::Platform {
   }
 
  private:
+  std::unique_ptr<platform::Shell> shell_ = create_shell();
+
   // One web context per process: the data folders, the sandbox, the custom
   // schemes and automation are properties of the context. The first web
   // view's data folder is the one used.
@@ -469,6 +506,16 @@ class GtkPlatform : public platform::Platform {
     if (automation_view_ == view) automation_view_ = nullptr;
   }
 
+  // Open windows by label, for the window queries. UI thread only.
+  void track_window(const std::string& label, GtkWidget* widget) {
+    windows_[label] = widget;
+    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer self) {
+                       auto& windows = static_cast<GtkPlatform*>(self)->windows_;
+                       std::erase_if(windows, [gone](const auto& e) { return e.second == gone; });
+                     }),
+                     this);
+  }
+
   void window_destroyed() {
     if (--open_windows_ == 0) exit(0);
   }
@@ -478,6 +525,8 @@ class GtkPlatform : public platform::Platform {
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exit_requested_{false};
   int open_windows_ = 0;  // UI thread only
+  // Open windows by label; UI thread only.
+  std::map<std::string, GtkWidget*> windows_;
 
   std::mutex protocols_mutex_;
   std::map<std::string, ProtocolHandler> protocols_;
@@ -488,6 +537,7 @@ class GtkPlatform : public platform::Platform {
   WebKitWebContext* context_ = nullptr;
   WebKitWebView* automation_view_ = nullptr;
   std::set<std::string> logged_args_;
+  std::unique_ptr<platform::MenuSystem> menus_;
 };
 
 }  // namespace

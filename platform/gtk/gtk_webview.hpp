@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/webview.hpp"
@@ -19,6 +20,8 @@ class GtkWebViewImpl : public platform::WebView,
   bool evaluate_script(std::string script) override;
   // UI thread.
   std::string url() const override;
+  // UI thread; nothing once the view is destroyed.
+  std::optional<platform::PhysicalRect> bounds() const override;
 
   WebKitWebView* view() const { return view_; }
   void mark_destroyed() { alive_.store(false); }

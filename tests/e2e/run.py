@@ -103,7 +103,7 @@ def start_xvfb():
 class Program:
     """One run of norve-dev with its own HOME and XDG folders."""
 
-    def __init__(self, binary, display, home, url):
+    def __init__(self, binary, display, home, url, extra_env=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND"))}
         env.update({
             "DISPLAY": display,
@@ -114,6 +114,7 @@ class Program:
             "VELTO_DEV_URL": url,
             "NO_AT_BRIDGE": "1",
         })
+        env.update(extra_env or {})
         self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([binary], env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                      start_new_session=True)
@@ -125,12 +126,20 @@ class Program:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        # The engine's helper processes belong to the same session.
+        self.proc.wait()
+        # The engine's helper processes belong to the same session: give them
+        # a moment to write their storage and leave, then make sure they do.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(self.proc.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.1)
         try:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
-        self.proc.wait()
 
     def output(self):
         self.log.seek(0)
@@ -147,6 +156,7 @@ class Runner:
         self.remote = start_server(self.reports)
         self.xvfb, self.display = start_xvfb()
         self.homes = []
+        self.cleanups = []  # called at the end: stop helper processes
 
     def origin(self, server):
         return "http://127.0.0.1:%d" % server.server_address[1]
@@ -156,8 +166,11 @@ class Runner:
         self.homes.append(home)
         return home
 
-    def run_page(self, suite, url, home=None, expect_cases=1):
-        program = Program(self.binary, self.display, home or self.new_home(), url)
+    def run_page(self, suite, url, home=None, expect_cases=1, env=None, post_check=None):
+        """`env` adds to the program's environment; `post_check` runs after the
+        page reported and returns (name, error or None) pairs of the checks the
+        driver makes itself."""
+        program = Program(self.binary, self.display, home or self.new_home(), url, env)
         try:
             report = self.reports.wait_for(suite, REPORT_TIMEOUT)
         finally:
@@ -174,6 +187,12 @@ class Runner:
                 print("PASS", name)
             else:
                 self.fail(name, result.get("error", ""), None)
+        for name, error in (post_check() if post_check else []):
+            if error is None:
+                self.passed += 1
+                print("PASS", "%s: %s" % (suite, name))
+            else:
+                self.fail("%s: %s" % (suite, name), error, program.output())
 
     def fail(self, name, why, output):
         self.failed += 1
@@ -182,12 +201,108 @@ class Runner:
             print("---- program output ----\n" + output.rstrip() + "\n------------------------")
 
     def close(self):
+        for cleanup in self.cleanups:
+            cleanup()
         self.xvfb.terminate()
         self.xvfb.wait()
         self.local.shutdown()
         self.remote.shutdown()
         for home in self.homes:
             shutil.rmtree(home, ignore_errors=True)
+
+
+def start_session_bus(runner):
+    """A private session bus and a monitor that records every call to the
+    file manager interface. Returns (address, monitor output file)."""
+    read_fd, write_fd = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
+                           pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        address = f.readline().strip()
+    monitor_log = tempfile.NamedTemporaryFile(prefix="norve-dbus-", suffix=".log", delete=False)
+    monitor = subprocess.Popen(["dbus-monitor", "--address", address,
+                                "interface='org.freedesktop.FileManager1'"],
+                               stdout=monitor_log, stderr=subprocess.DEVNULL)
+
+    def stop():
+        for proc in (monitor, bus):
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        os.unlink(monitor_log.name)
+
+    runner.cleanups.append(stop)
+    time.sleep(0.3)  # the monitor must be attached before the program calls
+    return address, monitor_log.name
+
+
+def opener_scenario(runner, local):
+    """The opener and shell families against real GIO: a recording default
+    handler for web, mail and telephone addresses and for folders, and a
+    private session bus on which no file manager answers (so reveal falls back
+    to opening the folder)."""
+    home = runner.new_home()
+    record = os.path.join(home, "opened.txt")
+    handler = os.path.join(home, "record-open")
+    with open(handler, "w") as f:
+        f.write('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> \'%s\'\n' % record)
+    os.chmod(handler, 0o755)
+    apps = os.path.join(home, ".local/share/applications")
+    os.makedirs(apps)
+    types = ["x-scheme-handler/https", "x-scheme-handler/http", "x-scheme-handler/mailto",
+             "x-scheme-handler/tel", "inode/directory"]
+    with open(os.path.join(apps, "norve-record.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Record\nNoDisplay=true\n"
+                "Exec=%s %%u\nMimeType=%s;\n" % (handler, ";".join(types)))
+    os.makedirs(os.path.join(home, ".config"))
+    with open(os.path.join(home, ".config/mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n" + "".join("%s=norve-record.desktop\n" % t for t in types))
+    folder = os.path.join(home, "reveal")
+    os.makedirs(folder)
+    for name in ("one.txt", "two words.txt"):
+        open(os.path.join(folder, name), "w").close()
+    address, monitor_log = start_session_bus(runner)
+    folder_uri = "file://" + urllib.parse.quote(folder)
+    expected = sorted([
+        "https://example.com/opener?q=1", "mailto:", "https://example.com/shell?x=1",
+        "tel:0301234", "https://example.com/blank-link", "https://example.org/ctrl-link",
+        folder,
+    ])
+
+    def post_check():
+        # The handlers run detached from the calls: wait for them, then a
+        # little longer so that a duplicate would show.
+        deadline = time.monotonic() + 15
+        opened = []
+        while time.monotonic() < deadline:
+            if os.path.exists(record):
+                with open(record) as f:
+                    opened = f.read().splitlines()
+                if len(opened) >= len(expected):
+                    break
+            time.sleep(0.2)
+        time.sleep(1)
+        with open(record) if os.path.exists(record) else open(os.devnull) as f:
+            # GIO hands a local folder to the handler as a path, or as its URI.
+            opened = sorted(folder if a == folder_uri else a for a in f.read().splitlines())
+        checks = [("the default handler received exactly the allowed addresses",
+                   None if opened == expected else "expected %r, got %r" % (expected, opened))]
+        with open(monitor_log) as f:
+            calls = f.read().split("method call ")[1:]
+        shown = [c for c in calls if "member=ShowItems" in c]
+        uris = [folder_uri + "/one.txt", folder_uri + "/two%20words.txt"]
+        ok = len(shown) == 1 and all('string "%s"' % u in shown[0] for u in uris)
+        checks.append(("reveal asked the file manager once with both files",
+                       None if ok else "ShowItems calls: %r" % shown))
+        return checks
+
+    return {"url": local + "/opener.html?dir=" + urllib.parse.quote(folder), "home": home,
+            "expect_cases": 8, "env": {"DBUS_SESSION_BUS_ADDRESS": address},
+            "post_check": post_check}
 
 
 def main():
@@ -207,6 +322,11 @@ def main():
         home = runner.new_home()
         runner.run_page("persist", local + "/persist.html?phase=1", home=home)
         runner.run_page("persist", local + "/persist.html?phase=2", home=home)
+        runner.run_page("window", local + "/window.html", expect_cases=6)
+        runner.run_page("page-api", local + "/page-api.html", expect_cases=8)
+        runner.run_page("events", local + "/events.html", expect_cases=9)
+        runner.run_page("opener", **opener_scenario(runner, local))
+        runner.run_page("menu", local + "/menu.html", expect_cases=3)
     finally:
         runner.close()
 

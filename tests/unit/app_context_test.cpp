@@ -38,7 +38,15 @@ TEST(AppContext, HoldsTheProductsIdentityAndSettings) {
   EXPECT_EQ(info.package_name, "zorva");
 
   EXPECT_EQ(context.permissions, nullptr);  // the caller builds the table
-  EXPECT_TRUE(context.page_api_scripts.empty());
+  // The global page API: the core object first, then the two additions that
+  // attach themselves to it only when it exists.
+  ASSERT_EQ(context.page_api_scripts.size(), 3u);
+  EXPECT_NE(context.page_api_scripts[0].find("window.__VELTO__ = __VELTO_IIFE__"),
+            std::string::npos);
+  EXPECT_NE(context.page_api_scripts[1].find("Object.defineProperty(window.__VELTO__, 'opener'"),
+            std::string::npos);
+  EXPECT_NE(context.page_api_scripts[2].find("Object.defineProperty(window.__VELTO__, 'shell'"),
+            std::string::npos);
   EXPECT_EQ(context.default_window_icon.pixels, default_window_icon().pixels);
 }
 

@@ -1,0 +1,144 @@
+#include "bridge/channel_end.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/context.hpp"
+#include "bridge/host.hpp"
+#include "permissions/table.hpp"
+#include "support/fake_platform.hpp"
+
+namespace norve {
+namespace {
+
+// An application with its bridge host and one web view "main".
+class ChannelEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = std::make_shared<App>(platform, AppBuilder(platform.random()));
+    AppContext context = build_app_context(kServiceOrigin);
+    context.permissions = build_permission_table();
+    app->manage(std::make_shared<Host>(*app, std::move(context), HostOptions{}));
+    platform::WindowSpec window_spec;
+    window_spec.label = "main";
+    auto window = platform.create_window(window_spec);
+    platform::WebViewSpec view_spec;
+    view_spec.label = "main";
+    app->add_webview(platform.create_webview(*window, view_spec), "main");
+    view = platform.fake_webview("main");
+  }
+
+  testing::FakePlatform platform;
+  std::shared_ptr<App> app;
+  std::shared_ptr<testing::FakeWebView> view;
+};
+
+TEST_F(ChannelEndTest, CopiesShareTheCounterAndTheLastReleaseSendsTheEndMarker) {
+  {
+    ChannelEnd first(app, "main", 77);
+    ASSERT_TRUE(first.send_json("a"));
+    {
+      ChannelEnd copy = first;
+      ASSERT_TRUE(copy.send_json(1));
+      EXPECT_EQ(first.sent(), 2u);
+    }
+    // The copy is gone but the first end lives: no end marker yet.
+    ASSERT_EQ(view->scripts().size(), 2u);
+    ChannelEnd moved = std::move(first);
+    ASSERT_TRUE(moved.send(CallReply::bytes({1, 2})));
+  }
+  const std::vector<std::string> expected = {
+      R"(window.__VELTO_INTERNALS__.runCallback(77, { message: "a", index: 0 }))",
+      R"(window.__VELTO_INTERNALS__.runCallback(77, { message: 1, index: 1 }))",
+      "window.__VELTO_INTERNALS__.runCallback(77, { message: new Uint8Array([1,2]).buffer, "
+      "index: 2 })",
+      "window.__VELTO_INTERNALS__.runCallback(77, { end: true, index: 3 })"};
+  EXPECT_EQ(view->scripts(), expected);
+}
+
+TEST_F(ChannelEndTest, ReleasedWithoutMessagesEndsAtIndexZero) {
+  { ChannelEnd end(app, "main", 5); }
+  EXPECT_EQ(view->scripts(),
+            std::vector<std::string>{
+                "window.__VELTO_INTERNALS__.runCallback(5, { end: true, index: 0 })"});
+}
+
+TEST_F(ChannelEndTest, ConcurrentSendersGetDistinctIndexes) {
+  constexpr int kThreads = 4, kEach = 50;
+  {
+    ChannelEnd end(app, "main", 9);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([end] {
+        for (int i = 0; i < kEach; ++i) end.send_json(i);
+      });
+    for (auto& t : threads) t.join();
+  }
+  auto scripts = view->scripts();
+  ASSERT_EQ(scripts.size(), std::size_t(kThreads * kEach + 1));
+  std::vector<bool> seen(kThreads * kEach, false);
+  for (std::size_t i = 0; i + 1 < scripts.size(); ++i) {
+    auto at = scripts[i].rfind("index: ");
+    ASSERT_NE(at, std::string::npos);
+    int index = std::stoi(scripts[i].substr(at + 7));
+    ASSERT_LT(index, kThreads * kEach);
+    EXPECT_FALSE(seen[index]) << "index " << index << " used twice";
+    seen[index] = true;
+  }
+  EXPECT_EQ(scripts.back(), "window.__VELTO_INTERNALS__.runCallback(9, { end: true, index: 200 })");
+}
+
+TEST_F(ChannelEndTest, LargeBodiesAreParkedAndFetchedOnce) {
+  ChannelEnd end(app, "main", 3);
+  std::string big(8190, 'x');  // 8192 bytes of JSON with the quotes
+  ASSERT_TRUE(end.send_json(big));
+  auto script = view->scripts().at(0);
+  EXPECT_NE(script.find("'Velto-Channel-Id': '0'"), std::string::npos) << script;
+  EXPECT_NE(script.find("{ message: response, index: 0 }"), std::string::npos);
+  auto parked = Host::of(*app).channel_data().take(0);
+  ASSERT_TRUE(parked);
+  EXPECT_EQ(parked->text(), Json(big).dump());
+}
+
+TEST_F(ChannelEndTest, SendFailsWhenTheWebViewOrTheAppIsGone) {
+  ChannelEnd unknown(app, "elsewhere", 1);
+  EXPECT_FALSE(unknown.send_json(1));
+  ChannelEnd end(app, "main", 2);
+  view->set_alive(false);
+  EXPECT_FALSE(end.send_json(1));
+  view->set_alive(true);
+  auto survivor = std::make_unique<ChannelEnd>(end);
+  app.reset();
+  EXPECT_FALSE(survivor->send_json(1));
+  survivor.reset();  // no application left: the end marker is skipped without a crash
+  EXPECT_TRUE(view->scripts().empty());
+}
+
+TEST_F(ChannelEndTest, ReadsTheArgumentBoundToTheCallingWebView) {
+  Invocation inv;
+  inv.app = app;
+  inv.webview_label = "main";
+  CallBody body = Json::parse(R"({"good": "__CHANNEL__:+12", "bad": "__CHANNEL__:-1", "n": 4})");
+  Args args(body, "new");
+  {
+    ChannelEnd end = read_channel(inv, args, "good");
+    EXPECT_EQ(end.id(), 12u);
+    EXPECT_EQ(end.webview(), "main");
+  }
+  EXPECT_THROW(read_channel(inv, args, "bad"), ArgError);
+  try {
+    read_channel(inv, args, "n");
+    FAIL();
+  } catch (const ArgError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "invalid args `n` for command `new`: invalid type: integer `4`, expected a string");
+  }
+  EXPECT_EQ(view->scripts().size(), 1u);  // the end marker of the end that was read
+}
+
+}  // namespace
+}  // namespace norve
