@@ -100,6 +100,21 @@ def start_xvfb():
     return proc, ":" + display
 
 
+def start_private_bus():
+    """A session bus of our own for the programs under test."""
+    read_fd, write_fd = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
+                           pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        address = f.readline().strip()
+    if not address:
+        bus.kill()
+        sys.exit("dbus-daemon did not start")
+    return bus, address
+
+
 class Program:
     """One run of norve-dev with its own HOME and XDG folders."""
 
@@ -157,6 +172,7 @@ class Runner:
         self.xvfb, self.display = start_xvfb()
         self.homes = []
         self.cleanups = []  # called at the end: stop helper processes
+        self.bus, self.bus_address = start_private_bus()
 
     def origin(self, server):
         return "http://127.0.0.1:%d" % server.server_address[1]
@@ -170,6 +186,9 @@ class Runner:
         """`env` adds to the program's environment; `post_check` runs after the
         page reported and returns (name, error or None) pairs of the checks the
         driver makes itself."""
+        # Every program gets the runner's private session bus unless the
+        # scenario brings its own, so that nothing starts a bus that outlives it.
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus_address, **(env or {})}
         program = Program(self.binary, self.display, home or self.new_home(), url, env)
         try:
             report = self.reports.wait_for(suite, REPORT_TIMEOUT)
@@ -203,6 +222,13 @@ class Runner:
     def close(self):
         for cleanup in self.cleanups:
             cleanup()
+        self.bus.terminate()
+        self.bus.wait()
+        # Services the bus started for the programs (accessibility bus and
+        # the like) run in the test homes: end them with their homes.
+        for home in self.homes:
+            subprocess.run(["pkill", "-f", home], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
         self.xvfb.terminate()
         self.xvfb.wait()
         self.local.shutdown()
