@@ -47,6 +47,8 @@ std::shared_ptr<App> build_app(platform::Platform& platform, AppBuilder&& builde
   return app;
 }
 
-Host& host_of(App& app) { return Host::of(app); }
+Host& host_of(App& app) {
+  return Host::of(app);
+}
 
 }  // namespace norve

@@ -86,7 +86,8 @@ int main() {
   std::unique_ptr<platform::Platform> platform;
   std::shared_ptr<App> app;
   try {
-    platform = gtk::create_platform({context.package_info.name, context.package_info.version.to_string()});
+    platform =
+        gtk::create_platform({context.package_info.name, context.package_info.version.to_string()});
     HostOptions options;
     options.origin.custom_origin = {false, "velto", "localhost"};
     options.origin.registered_schemes = {"ipc"};

@@ -20,8 +20,7 @@ struct WindowEvents {
   std::function<void(std::uint32_t width, std::uint32_t height)> resized;
   std::function<void(std::int32_t x, std::int32_t y)> moved;
   std::function<void(bool focused)> focused;
-  std::function<void(double scale_factor, std::uint32_t width, std::uint32_t height)>
-      scale_changed;
+  std::function<void(double scale_factor, std::uint32_t width, std::uint32_t height)> scale_changed;
   std::function<void(const std::string& theme)> theme_changed;  // "light" or "dark"
   // The user asked to close the window; true lets it close.
   std::function<bool()> close_requested;

@@ -64,9 +64,15 @@ void run_call(benchmark::State& state, const std::string& path, const std::strin
   benchmark::DoNotOptimize(bytes);
 }
 
-void BM_Greet(benchmark::State& state) { run_call(state, "greet", R"({"name":"World"})"); }
-void BM_AppName(benchmark::State& state) { run_call(state, "plugin%3Aapp%7Cname", "{}"); }
-void BM_Refused(benchmark::State& state) { run_call(state, "plugin%3Awindow%7Cclose", "{}"); }
+void BM_Greet(benchmark::State& state) {
+  run_call(state, "greet", R"({"name":"World"})");
+}
+void BM_AppName(benchmark::State& state) {
+  run_call(state, "plugin%3Aapp%7Cname", "{}");
+}
+void BM_Refused(benchmark::State& state) {
+  run_call(state, "plugin%3Awindow%7Cclose", "{}");
+}
 
 void BM_ParseOneMebibyteBody(benchmark::State& state) {
   auto& f = fixture();

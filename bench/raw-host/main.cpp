@@ -82,9 +82,9 @@ int main() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      "window.rawHost = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new("window.rawHost = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   WebKitWebsitePolicies* policies =
@@ -93,9 +93,9 @@ int main() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1050, 680);
   gtk_window_set_title(GTK_WINDOW(window), "raw-host");
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, "website-policies",
-                                            policies, nullptr));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              content, "website-policies", policies, nullptr));
   g_object_unref(policies);
   g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(window), view);

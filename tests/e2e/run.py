@@ -240,12 +240,7 @@ class Runner:
 def start_session_bus(runner):
     """A private session bus and a monitor that records every call to the
     file manager interface. Returns (address, monitor output file)."""
-    read_fd, write_fd = os.pipe()
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
-                           pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        address = f.readline().strip()
+    bus, address = start_private_bus()
     monitor_log = tempfile.NamedTemporaryFile(prefix="norve-dbus-", suffix=".log", delete=False)
     monitor = subprocess.Popen(["dbus-monitor", "--address", address,
                                 "interface='org.freedesktop.FileManager1'"],

@@ -84,9 +84,7 @@ class HostTest : public ::testing::Test {
         .dump();
   }
 
-  void post(const std::string& message) {
-    webview_->spec().on_message(message, webview_->url());
-  }
+  void post(const std::string& message) { webview_->spec().on_message(message, webview_->url()); }
 
   FakePlatform platform_;
   std::shared_ptr<App> app_;
@@ -184,10 +182,12 @@ TEST_F(HostTest, MessageRouteRepliesByScript) {
   post("{not json");
   auto scripts = webview_->scripts();
   ASSERT_EQ(scripts.size(), 3u);
-  EXPECT_EQ(scripts[0],
-            R"(window.__VELTO_INTERNALS__.runCallback(11, "Hello, fallback! You've been greeted from Brask!"))");
-  EXPECT_EQ(scripts[1],
-            R"(window.__VELTO_INTERNALS__.runCallback(22, "Command plugin:window|close not allowed by ACL"))");
+  EXPECT_EQ(
+      scripts[0],
+      R"(window.__VELTO_INTERNALS__.runCallback(11, "Hello, fallback! You've been greeted from Brask!"))");
+  EXPECT_EQ(
+      scripts[1],
+      R"(window.__VELTO_INTERNALS__.runCallback(22, "Command plugin:window|close not allowed by ACL"))");
   EXPECT_EQ(scripts[2].rfind("console.error(\"JSON error: ", 0), 0u) << scripts[2];
 }
 
@@ -196,8 +196,9 @@ TEST_F(HostTest, MessageRouteTakesTheCallerFromTheDocument) {
   post(envelope("plugin:app|name", "{}", app_->invoke_key()));
   auto scripts = webview_->scripts();
   ASSERT_EQ(scripts.size(), 1u);
-  EXPECT_EQ(scripts[0],
-            R"(window.__VELTO_INTERNALS__.runCallback(22, "Command plugin:app|name not allowed by ACL"))");
+  EXPECT_EQ(
+      scripts[0],
+      R"(window.__VELTO_INTERNALS__.runCallback(22, "Command plugin:app|name not allowed by ACL"))");
 }
 
 }  // namespace
