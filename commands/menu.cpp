@@ -289,7 +289,9 @@ std::optional<PopupAt> read_popup_at(const Args& args) {
   try {
     if (!v->is_object() || v->size() != 1) args_detail::throw_invalid_type(*v, "enum Position");
     PopupAt at;
-    const auto& [key, point] = *v->items().begin();
+    auto entry = v->begin();
+    const std::string& key = entry.key();
+    const Json& point = entry.value();
     if (key == "Physical") {
       if (!point.is_object() || !point.contains("x") || !point.contains("y"))
         args_detail::throw_invalid_type(point, "struct PhysicalPosition");
