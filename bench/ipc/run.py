@@ -23,7 +23,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from run import start_xvfb  # noqa: E402  (same Xvfb start-up as the end-to-end tests)
+from run import start_private_bus, start_xvfb  # noqa: E402  (as in the end-to-end tests)
 
 TIMEOUT = 180
 
@@ -114,10 +114,11 @@ def comm(pid):
         return ""
 
 
-def one_run(host, binary, display, port, inbox):
+def one_run(host, binary, display, bus, port, inbox):
     home = tempfile.mkdtemp(prefix="norve-bench-")
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
     env.update({"DISPLAY": display, "HOME": home, "NO_AT_BRIDGE": "1",
+                "DBUS_SESSION_BUS_ADDRESS": bus,
                 "VELTO_DEV_URL": "http://127.0.0.1:%d/bench.html?host=%s" % (port, host)})
     inbox.reset()
     spawned = time.monotonic()
@@ -152,6 +153,9 @@ def one_run(host, binary, display, port, inbox):
         except ProcessLookupError:
             pass
         proc.wait()
+        # Services the bus started for this run live in its home.
+        subprocess.run(["pkill", "-f", home], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         shutil.rmtree(home, ignore_errors=True)
 
 
@@ -179,6 +183,7 @@ def main():
     inbox = Inbox()
     server = serve(inbox)
     xvfb, display = start_xvfb()
+    bus, bus_address = start_private_bus()
     records = []
     try:
         for i in range(args.runs):
@@ -186,12 +191,14 @@ def main():
             if i % 2:
                 order.reverse()
             for host, binary in order:
-                record = one_run(host, os.path.abspath(binary), display,
+                record = one_run(host, os.path.abspath(binary), display, bus_address,
                                  server.server_address[1], inbox)
                 record["run"] = i
                 records.append(record)
                 print("run %d %-7s done" % (i, host), file=sys.stderr)
     finally:
+        bus.terminate()
+        bus.wait()
         xvfb.terminate()
         server.shutdown()
 
