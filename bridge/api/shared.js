@@ -2,7 +2,7 @@
 // namespaces; not a namespace of its own.
 const { invoke } = require('./core')
 const { PhysicalPosition } = require('./dpi')
-const { VeltoEvent } = require('./event')
+const { VeltoEvent, emit, emitTo, listen, once } = require('./event')
 
 // Names that never reach the host: a Window (or web view) announces its own
 // creation, or the failure of it, to the listeners of that one object.
@@ -53,6 +53,35 @@ function defineMethod(prototype, name, method) {
   })
 }
 
+// listen, once, emit and emitTo for objects addressed as {kind, label}: the
+// local creation events stay on the object, everything else goes to the host
+// with the object's own target.
+function defineEventMethods(prototype, kind) {
+  const target = (object) => ({ target: { kind, label: object.label } })
+  defineMethod(prototype, 'listen', async function (event, handler) {
+    if (localEvents.isLocal(event)) return localEvents.add(this, event, handler)
+    return listen(event, handler, target(this))
+  })
+  defineMethod(prototype, 'once', async function (event, handler) {
+    if (localEvents.isLocal(event)) {
+      const unlisten = localEvents.add(this, event, (envelope) => {
+        unlisten()
+        handler(envelope)
+      })
+      return unlisten
+    }
+    return once(event, handler, target(this))
+  })
+  defineMethod(prototype, 'emit', async function (event, payload) {
+    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
+    return emit(event, payload)
+  })
+  defineMethod(prototype, 'emitTo', async function (targetLabel, event, payload) {
+    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
+    return emitTo(targetLabel, event, payload)
+  })
+}
+
 // The four drag events as one handler; positions become PhysicalPosition.
 async function listenDragDrop(object, handler) {
   const position = (payload) => new PhysicalPosition(payload.position)
@@ -73,4 +102,4 @@ async function listenDragDrop(object, handler) {
   }
 }
 
-module.exports = { defineMethod, listenDragDrop, localEvents, parentLabel, snake }
+module.exports = { defineEventMethods, defineMethod, listenDragDrop, localEvents, parentLabel, snake }

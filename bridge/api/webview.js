@@ -2,9 +2,8 @@
 // label and knows the Window that holds it.
 const { invoke } = require('./core')
 const { PhysicalPosition, PhysicalSize, Position, Size } = require('./dpi')
-const { emit, emitTo, listen, once } = require('./event')
 const { Window, getCurrentWindow } = require('./window')
-const { listenDragDrop, localEvents } = require('./shared')
+const { defineEventMethods, listenDragDrop, localEvents } = require('./shared')
 
 class Webview {
   constructor(window, label, options = {}) {
@@ -17,32 +16,6 @@ class Webview {
         options: { ...options, label }
       })
     }
-  }
-
-  async listen(event, handler) {
-    if (localEvents.isLocal(event)) return localEvents.add(this, event, handler)
-    return listen(event, handler, { target: { kind: 'Webview', label: this.label } })
-  }
-
-  async once(event, handler) {
-    if (localEvents.isLocal(event)) {
-      const unlisten = localEvents.add(this, event, (envelope) => {
-        unlisten()
-        handler(envelope)
-      })
-      return unlisten
-    }
-    return once(event, handler, { target: { kind: 'Webview', label: this.label } })
-  }
-
-  async emit(event, payload) {
-    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
-    return emit(event, payload)
-  }
-
-  async emitTo(target, event, payload) {
-    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
-    return emitTo(target, event, payload)
   }
 
   async onDragDropEvent(handler) {
@@ -107,6 +80,8 @@ class Webview {
     return invoke('plugin:webview|set_webview_background_color', { color })
   }
 }
+
+defineEventMethods(Webview.prototype, 'Webview')
 
 function getCurrentWebview() {
   return new Webview(getCurrentWindow(), window.__VELTO_INTERNALS__.metadata.currentWebview.label, {

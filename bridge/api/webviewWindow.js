@@ -1,10 +1,9 @@
 // webviewWindow: a window and the web view that fills it, as one object with
 // the methods of both (the window's where both have one).
 const { invoke } = require('./core')
-const { listen, once } = require('./event')
 const { Window } = require('./window')
 const { Webview } = require('./webview')
-const { defineMethod, localEvents, parentLabel } = require('./shared')
+const { defineEventMethods, defineMethod, localEvents, parentLabel } = require('./shared')
 
 class WebviewWindow {
   constructor(label, options = {}) {
@@ -17,27 +16,13 @@ class WebviewWindow {
     }
   }
 
-  async listen(event, handler) {
-    if (localEvents.isLocal(event)) return localEvents.add(this, event, handler)
-    return listen(event, handler, { target: { kind: 'WebviewWindow', label: this.label } })
-  }
-
-  async once(event, handler) {
-    if (localEvents.isLocal(event)) {
-      const unlisten = localEvents.add(this, event, (envelope) => {
-        unlisten()
-        handler(envelope)
-      })
-      return unlisten
-    }
-    return once(event, handler, { target: { kind: 'WebviewWindow', label: this.label } })
-  }
-
   async setBackgroundColor(color) {
     await invoke('plugin:window|set_background_color', { color })
     return invoke('plugin:webview|set_webview_background_color', { color })
   }
 }
+
+defineEventMethods(WebviewWindow.prototype, 'WebviewWindow')
 
 // The class's own methods first, then the window's, then the web view's:
 // a name already present is not replaced.

@@ -9,9 +9,9 @@ const {
   Position,
   Size
 } = require('./dpi')
-const { VeltoEvent, emit, emitTo, listen, once } = require('./event')
+const { VeltoEvent } = require('./event')
 const { transformImage } = require('./image')
-const { defineMethod, listenDragDrop, localEvents, parentLabel, snake } = require('./shared')
+const { defineEventMethods, defineMethod, listenDragDrop, localEvents, parentLabel, snake } = require('./shared')
 
 const UserAttentionType = Object.freeze({
   Critical: 1,
@@ -90,34 +90,6 @@ class Window {
         options: { ...options, parent: parentLabel(options && options.parent), label }
       })
     }
-  }
-
-  // Event helpers ----------------------------------------------------------
-
-  async listen(event, handler) {
-    if (localEvents.isLocal(event)) return localEvents.add(this, event, handler)
-    return listen(event, handler, { target: { kind: 'Window', label: this.label } })
-  }
-
-  async once(event, handler) {
-    if (localEvents.isLocal(event)) {
-      const unlisten = localEvents.add(this, event, (envelope) => {
-        unlisten()
-        handler(envelope)
-      })
-      return unlisten
-    }
-    return once(event, handler, { target: { kind: 'Window', label: this.label } })
-  }
-
-  async emit(event, payload) {
-    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
-    return emit(event, payload)
-  }
-
-  async emitTo(target, event, payload) {
-    if (localEvents.isLocal(event)) return localEvents.emit(this, event, payload)
-    return emitTo(target, event, payload)
   }
 
   async onResized(handler) {
@@ -238,6 +210,8 @@ class Window {
     return invoke('plugin:window|set_background_color', { color })
   }
 }
+
+defineEventMethods(Window.prototype, 'Window')
 
 // Queries send {label}; positions and sizes come back as unit classes.
 const QUERIES = {
