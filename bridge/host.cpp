@@ -182,10 +182,6 @@ void Host::serve_message(const std::string& webview, const std::string& message,
 }
 
 void Host::dispatch(CommandCall call, const std::string& webview, Responder responder) {
-  if (!invoke_key_equals(call.invoke_key, app_.invoke_key())) {
-    responder.abandon();
-    return;
-  }
   std::string window = app_.window_of(webview);
   GateDecision decision = gate_.authorize(call.command, window, webview, call.caller_url);
   if (!decision.allowed) {

@@ -41,7 +41,8 @@ class Host {
   // The fallback route: one string posted by a page.
   void serve_message(const std::string& webview, const std::string& message,
                      const std::string& document_url);
-  // Key check, gate and dispatch of one parsed call from `webview`.
+  // Gate and dispatch of one parsed call from `webview`. The routes check
+  // the invoke key before they get here (each answers a bad key its own way).
   void dispatch(CommandCall call, const std::string& webview, Responder responder);
 
   const AppContext& context() const { return context_; }

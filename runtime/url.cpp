@@ -1,5 +1,7 @@
 #include "runtime/url.hpp"
 
+#include "runtime/utf8.hpp"
+
 #include <glib.h>
 
 #include <memory>
@@ -72,11 +74,7 @@ std::string percent_decode_lossy(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
-  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return bytes;
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
+  return utf8_lossy(bytes);
 }
 
 }  // namespace norve

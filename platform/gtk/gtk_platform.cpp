@@ -52,19 +52,13 @@ class PendingRequest {
   explicit PendingRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
-    if (!finished_.exchange(true)) {
+    if (!finished_.load()) {
       ProtocolResponse dropped;
       dropped.status = 500;
       dropped.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}};
       std::string text = "the request was dropped without an answer";
       dropped.body.assign(text.begin(), text.end());
-      WebKitURISchemeRequest* request = request_;
-      auto response = std::make_shared<ProtocolResponse>(std::move(dropped));
-      invoke_on_ui([request, response] {
-        finish_now(request, *response);
-        g_object_unref(request);
-      });
-      return;
+      finish(std::move(dropped));
     }
     WebKitURISchemeRequest* request = request_;
     invoke_on_ui([request] { g_object_unref(request); });
