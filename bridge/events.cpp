@@ -1,5 +1,7 @@
 #include "bridge/events.hpp"
 
+#include <charconv>
+
 #include <stdexcept>
 
 #include "bridge/script_builder.hpp"
@@ -152,15 +154,23 @@ std::string listener_registration_script(std::string_view event, ListenerId id,
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json,
                                   const std::vector<ListenerId>& ids) {
-  std::string js = "(function () { const fn = window['";
+  std::string js;
+  js.reserve(96 + event.size() + payload_json.size() + ids.size() * 11);
+  js += "(function () { const fn = window['";
   js += kListenersFunction;
   js += "']; fn && fn({event: '";
   js += event;
   js += "', payload: ";
   js += payload_json;
-  js += "}, ";
-  js += Json(ids).dump();
-  js += ") })()";
+  js += "}, [";
+  // Written straight into the script: a JSON array of the ids.
+  char digits[16];
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) js += ',';
+    auto end = std::to_chars(digits, digits + sizeof digits, ids[i]).ptr;
+    js.append(digits, end);
+  }
+  js += "]) })()";
   return js;
 }
 
@@ -237,6 +247,7 @@ void EventTable::emit_filtered(std::string_view event, const Json& payload,
       auto view = lookup_(label);
       if (!view) continue;  // the web view is gone: nobody to deliver to
       std::vector<ListenerId> ids;
+      ids.reserve(it->second.size());
       for (const auto& [id, target] : it->second)
         if (filter(target)) ids.push_back(id);
       if (!view->evaluate_script(event_delivery_script(event, payload_json, ids))) {

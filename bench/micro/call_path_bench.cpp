@@ -8,6 +8,7 @@
 #include "app/build.hpp"
 #include "app/context.hpp"
 #include "app/greet.hpp"
+#include "bridge/events.hpp"
 #include "bridge/protocol.hpp"
 #include "permissions/table.hpp"
 #include "support/fake_platform.hpp"
@@ -85,10 +86,31 @@ void BM_ParseOneMebibyteBody(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(request.body.size()));
 }
 
+// One emit to every listener of an event, with 1, 10 or 100 page listeners in
+// the main web view: name check, payload text, id collection and the delivery
+// script handed to the web view.
+void BM_EmitToListeners(benchmark::State& state) {
+  auto& f = fixture();
+  EventTable& table = install_event_table(*f.app);
+  auto view = f.platform.fake_webview("main");
+  const std::string event = "bench-" + std::to_string(state.range(0));
+  for (int i = 0; i < state.range(0); ++i)
+    table.listen(*view, event, EventAddress::any(), static_cast<std::uint32_t>(i));
+  const Json payload = "ping";
+  int emitted = 0;
+  for (auto _ : state) {
+    table.emit(event, payload);
+    // The fake web view keeps what it evaluates; drop it now and then.
+    if (++emitted % 256 == 0) view->clear_scripts();
+  }
+  view->clear_scripts();
+}
+
 BENCHMARK(BM_Greet);
 BENCHMARK(BM_AppName);
 BENCHMARK(BM_Refused);
 BENCHMARK(BM_ParseOneMebibyteBody);
+BENCHMARK(BM_EmitToListeners)->Arg(1)->Arg(10)->Arg(100);
 
 }  // namespace
 
