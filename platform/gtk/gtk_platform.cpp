@@ -479,7 +479,11 @@ class GtkPlatform : public platform::Platform {
           },
           &req.headers);
     }
-    req.body = read_stream(webkit_uri_scheme_request_get_http_body(request));
+    // Every call makes a new stream over a copy of the body, owned by the caller.
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+      req.body = read_stream(body);
+      g_object_unref(body);
+    }
 
     std::string label;
     if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
