@@ -23,8 +23,10 @@
   // registration replaces the earlier one.
   const callbacks = new Map()
 
+  const randomId = new Uint32Array(1)
   function newCallbackId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0]
+    window.crypto.getRandomValues(randomId)
+    return randomId[0]
   }
 
   function unregisterCallback(id) {

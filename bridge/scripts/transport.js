@@ -54,13 +54,26 @@
   function sendByProtocol(message) {
     const { cmd, callback, error, options, payload } = message
     const { contentType, data } = processIpcMessage(payload)
-    // Headers compares names case-insensitively, so the transport's own
-    // values replace page headers of the same name in any spelling.
-    const headers = new Headers((options && options.headers) || {})
-    headers.set('Content-Type', contentType)
-    headers.set('Velto-Callback', String(callback))
-    headers.set('Velto-Error', String(error))
-    headers.set('Velto-Invoke-Key', invokeKey)
+    const pageHeaders = options && options.headers
+    let headers
+    if (pageHeaders) {
+      // Headers compares names case-insensitively, so the transport's own
+      // values replace page headers of the same name in any spelling.
+      headers = new Headers(pageHeaders)
+      headers.set('Content-Type', contentType)
+      headers.set('Velto-Callback', String(callback))
+      headers.set('Velto-Error', String(error))
+      headers.set('Velto-Invoke-Key', invokeKey)
+    } else {
+      // The common call carries no headers of its own: a plain record is
+      // cheaper for the engine than a Headers object.
+      headers = {
+        'Content-Type': contentType,
+        'Velto-Callback': String(callback),
+        'Velto-Error': String(error),
+        'Velto-Invoke-Key': invokeKey
+      }
+    }
 
     fetch(window.__VELTO_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
       method: 'POST',

@@ -165,7 +165,9 @@ function createPage(options = {}) {
     clearInterval: (id) => intervals.delete(id),
     Headers,
     fetch: (url, init) => {
-      requests.push({ url, method: init.method, body: init.body, headers: init.headers })
+      // As the engine does, a header record or Headers object is read into
+      // a fresh Headers list.
+      requests.push({ url, method: init.method, body: init.body, headers: new Headers(init.headers) })
       return respond(url, init)
     },
     webkit: { messageHandlers: { ipc: { postMessage: (s) => posted.push(s) } } },
