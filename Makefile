@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: bootstrap configure build run test node-deps unit-asan bench format clean
+.PHONY: bootstrap configure build run test node-deps unit-asan bench soak format clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -45,6 +45,14 @@ bench: bootstrap
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target norve-dev raw-host call_path_bench
 	@$(BENCH_BUILD)/bin/call_path_bench
 	@python3 bench/ipc/run.py --product $(BENCH_BUILD)/bin/norve-dev --floor $(BENCH_BUILD)/bin/raw-host --out $(BENCH_BUILD)/bench-ipc.jsonl
+
+# Soak run (not part of `make test`): norve-dev on a busy page that reloads
+# itself, for SOAK_MINUTES minutes; prints calls, errors, reloads and the
+# memory growth of the host and its engine processes.
+SOAK_MINUTES ?= 10
+soak: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target norve-dev
+	@python3 bench/soak/run.py --binary $(BUILD)/bin/norve-dev --minutes $(SOAK_MINUTES) --out $(BUILD)/soak.jsonl
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
