@@ -43,6 +43,7 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     gssize n;
     while ((n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0)
       body.append(buffer, static_cast<size_t>(n));
+    g_object_unref(in);  // a new stream over a copy of the body, owned here
   }
   auto args = nlohmann::json::parse(body, nullptr, false);
   if (!args.is_object() || !args.contains("name") || !args["name"].is_string())
