@@ -140,7 +140,11 @@ class Program:
             try:
                 self.proc.wait(10)
             except subprocess.TimeoutExpired:
-                pass
+                # A host that ignores the request is ended with its session.
+                try:
+                    os.killpg(self.proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
         self.proc.wait()
         # The engine's helper processes belong to the same session: give them
         # a moment to write their storage and leave, then make sure they do.
