@@ -39,9 +39,13 @@ std::optional<Url> Url::parse(std::string_view text) {
   url.scheme_ = lower(g_uri_get_scheme(uri));
   if (const char* host = g_uri_get_host(uri)) url.host_ = lower(host);
   url.path_ = g_uri_get_path(uri);
+  // Removing dot segments can leave a URL without a host whose path starts
+  // with "//" ("x:/..//y"); no text writes it back, and GLib refuses to try.
+  if (!g_uri_get_host(uri) && url.path_.starts_with("//")) return std::nullopt;
   int port = g_uri_get_port(uri);
   url.port_ = port >= 0 ? port : default_port(url.scheme_);
   char* str = g_uri_to_string(uri);
+  if (!str) return std::nullopt;
   url.text_ = str;
   g_free(str);
   // Hosts like "http:" with no authority still parse; a special scheme needs a host.

@@ -89,7 +89,10 @@ TEST(Url, ParsesSchemeHostAndEffectivePort) {
 
 TEST(Url, RejectsRelativeMalformedAndControlCharacters) {
   for (const char* text : {"", "norve.app", "/path", "https://", "https://norve.app/\nx",
-                           "https://norve .app/", "http:///x"}) {
+                           "https://norve .app/", "http:///x",
+                           // Dot segments leave no host and a path of "//x":
+                           // no text can write that back.
+                           "velto:/..//x", "https:/..//a.b"}) {
     EXPECT_FALSE(Url::parse(text)) << text;
   }
 }
