@@ -427,9 +427,24 @@ std::string append_inside(PathFlavour flavour, std::string_view folder, std::str
       case Kind::kParent:
         add("_up_");
         break;
-      case Kind::kName:
-        add(c.text);
+      case Kind::kName: {
+        // A verbatim path keeps "/" inside its names, but the folder is read
+        // with "/" as a separator: the pieces between slashes are rebuilt
+        // like components, so that "a/../.." cannot climb out either.
+        std::string_view name = c.text;
+        while (true) {
+          std::size_t slash = name.find('/');
+          std::string_view piece = name.substr(0, slash);
+          if (piece == "..") {
+            add("_up_");
+          } else if (!piece.empty() && piece != ".") {
+            add(piece);
+          }
+          if (slash == std::string_view::npos) break;
+          name.remove_prefix(slash + 1);
+        }
         break;
+      }
       case Kind::kPrefix:
       case Kind::kCurrent:
         break;

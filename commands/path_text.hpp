@@ -80,7 +80,8 @@ std::string basename(PathFlavour flavour, std::string_view path,
 
 // `path` rebuilt so that it stays inside `folder`, then appended to it: a
 // prefix and "." components are dropped, the root becomes the name "_root_"
-// and each ".." the name "_up_". Not yet simplified.
+// and each ".." the name "_up_"; a verbatim name that holds "/" is taken
+// apart at the slashes the same way. Not yet simplified.
 std::string append_inside(PathFlavour flavour, std::string_view folder, std::string_view path);
 
 }  // namespace path_text

@@ -346,6 +346,10 @@ TEST(WindowsPathText, AppendInsideKeepsThePathInTheFolder) {
       {"D:rel", folder + R"(\rel)"},
       {R"(\\server\share\f)", folder + R"(\_root_\f)"},
       {"./C:evil", folder + R"(\C:evil)"},
+      // A verbatim name keeps its slashes, which separate again behind the
+      // folder: they are taken apart like components.
+      {R"(\\?\C:\x/../../y)", folder + R"(\_root_\x\_up_\_up_\y)"},
+      {R"(\\?\C:\a/.//b/)", folder + R"(\_root_\a\b)"},
       {"a/b", folder + R"(\a\b)"},
       {"", folder + "\\"},
       {".", folder + "\\"},
