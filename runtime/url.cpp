@@ -60,8 +60,13 @@ bool Url::has_domain() const {
 }
 
 std::string Url::origin() const {
-  std::string out = scheme_ + "://" + host_;
-  if (port_ >= 0 && port_ != default_port(scheme_)) out += ":" + std::to_string(port_);
+  std::string out = scheme_;
+  out += "://";
+  out += host_;
+  if (port_ >= 0 && port_ != default_port(scheme_)) {
+    out += ':';
+    out += std::to_string(port_);
+  }
   return out;
 }
 
