@@ -30,12 +30,33 @@ node-deps: node_modules/.package-lock.json
 test: build node-deps
 	@cd $(BUILD) && ctest --output-on-failure -j 1
 	@$(MAKE) --no-print-directory unit-asan
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 # The unit tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 unit-asan: bootstrap
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVE_GTK=OFF -DNORVE_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
+
+# The libFuzzer programs of fuzz/ (clang; the core layers instrumented with
+# AddressSanitizer, UndefinedBehaviorSanitizer and coverage).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz-build fuzz fuzz-smoke
+
+fuzz-build: bootstrap
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVE_GTK=OFF -DNORVE_FUZZ=ON
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
+# Each fuzzer for FUZZ_SECONDS on a scratch copy of its seed corpus (not part
+# of `make test`).
+fuzz: fuzz-build
+	@scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Part of `make test`: the seed corpus and a few thousand inputs per fuzzer,
+# at most 3 s each, with a fixed seed.
+fuzz-smoke: fuzz-build
+	@scripts/run-fuzzers $(FUZZ_BUILD) 3 5000
 
 # Benchmarks (not part of `make test`): the call path without the engine,
 # then the page-driven comparison of norve-dev with the engine's floor.
@@ -58,4 +79,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
