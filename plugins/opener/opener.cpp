@@ -53,9 +53,13 @@ OpenerScope command_scope(const Invocation& inv, const PermissionTable& table) {
 
 // Runs `work` on the worker pool and answers with null, or with the text of
 // whatever it throws. (The pool's tasks are copyable, the responder is not.)
+// The task holds a plain pointer: the worker pool is the application's last
+// member and finishes its tasks while the rest still exists, and a task that
+// held the last reference would end the application on its own worker,
+// which cannot join itself.
 template <class Work>
 void answer_on_worker(Invocation& inv, Work work) {
-  auto app = inv.app;
+  App* app = inv.app.get();
   auto responder = std::make_shared<Responder>(std::move(inv.responder));
   app->workers().post([app, work = std::move(work), responder] {
     try {

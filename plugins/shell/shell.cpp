@@ -244,8 +244,11 @@ std::shared_ptr<Plugin> make_shell_plugin(const Json& settings) {
       inv.responder.reject(rule->refusal());
       return;
     }
-    // The pool's tasks are copyable, the responder is not.
-    auto app = inv.app;
+    // The pool's tasks are copyable, the responder is not. A plain pointer
+    // to the application, as in every worker task: the pool finishes its
+    // tasks before the rest of the application goes, and a task must never
+    // hold its last reference (the application would end on its own worker).
+    App* app = inv.app.get();
     auto responder = std::make_shared<Responder>(std::move(inv.responder));
     app->workers().post([app, path = std::move(path), program = std::move(program), responder] {
       try {

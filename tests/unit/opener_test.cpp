@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "permissions/table.hpp"
+#include "plugins/shell/shell.hpp"
 #include "support/family_harness.hpp"
 
 namespace norve {
@@ -308,6 +313,60 @@ TEST_F(Reveal, FailsOnTheFirstPathThatCannotBeShown) {
 
   harness.shell().fail_with(platform::ShellError("No application is registered", 95));
   EXPECT_EQ(reply_text(reveal({a})), error_of("No application is registered (os error 95)"));
+}
+
+// Families that answer from the worker pool. The caller may let the
+// application go as soon as the reply is there; the worker's task must not
+// hold the last reference then, or the application would end on its own
+// worker, which cannot join itself (the process aborts).
+TEST(WorkerAnswers, ApplicationLetGoRightAfterTheReplyEndsOnTheCallersThread) {
+  struct Case {
+    std::shared_ptr<Plugin> family;
+    std::string command;
+    Json body;
+  };
+  const Case cases[] = {
+      {make_opener_plugin(true), "open_url", open_body("https://example.com/")},
+      {make_shell_plugin(Json{{"open", true}}), "open", Json{{"path", "https://example.com/"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing::FakePlatform platform;
+    AppBuilder builder(platform.random());
+    builder.plugin(c.family);
+    auto app = std::make_shared<App>(platform, std::move(builder));
+    AppContext context;
+    context.permissions = build_permission_table();
+    app->manage(std::make_shared<Host>(*app, std::move(context), HostOptions{}));
+    const std::weak_ptr<App> weak = app;
+
+    // The reply, sent on the worker, waits until the caller holds no more
+    // than one reference; whatever the task itself holds stays held until
+    // the caller has let go.
+    std::promise<bool> replied;
+    Invocation inv;
+    inv.app = app;
+    inv.call.command = "plugin:" + c.family->name() + "|" + c.command;
+    inv.call.body = c.body;
+    inv.command = c.command;
+    inv.window_label = "main";
+    inv.webview_label = "main";
+    inv.responder = Responder(
+        [&replied, weak](CallReply reply) {
+          replied.set_value(reply.ok());
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (weak.use_count() > 1 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        },
+        c.command);
+    ASSERT_TRUE(c.family->invoke(inv));
+    inv.app.reset();
+    auto reply = replied.get_future();
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(reply.get());
+    app.reset();  // the pool drains here, on this thread
+    EXPECT_TRUE(weak.expired()) << "a worker task still holds the application";
+  }
 }
 
 }  // namespace
