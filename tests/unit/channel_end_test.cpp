@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,29 +70,83 @@ TEST_F(ChannelEndTest, ReleasedWithoutMessagesEndsAtIndexZero) {
                 "window.__VELTO_INTERNALS__.runCallback(5, { end: true, index: 0 })"});
 }
 
-TEST_F(ChannelEndTest, ConcurrentSendersGetDistinctIndexes) {
-  constexpr int kThreads = 4, kEach = 50;
+TEST_F(ChannelEndTest, ConcurrentSendersDeliverEveryMessageOnceInSenderOrder) {
+  // Copies of one end on four threads; every tenth message is too large for
+  // a script and is parked, while a fetcher takes the parked bodies as the
+  // page would, concurrently with the parking.
+  constexpr int kThreads = 4, kEach = 50, kParked = kThreads * kEach / 10;
+  const std::string pad(kMaxDirectJson, 'x');
+  std::map<std::uint32_t, std::string> fetched;  // data id -> parked body
   {
     ChannelEnd end(app, "main", 9);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([end] {
-        for (int i = 0; i < kEach; ++i) end.send_json(i);
+      threads.emplace_back([end, t, &pad] {
+        for (int m = 0; m < kEach; ++m) {
+          Json message = {{"t", t}, {"m", m}};
+          if (m % 10 == 9) message["pad"] = pad;
+          EXPECT_TRUE(end.send_json(message));
+        }
       });
+    ChannelDataQueue& queue = Host::of(*app).channel_data();
+    std::thread fetcher([&queue, &fetched] {
+      for (std::uint32_t id = 0; id < kParked; ++id) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<CallReply> body = queue.take(id);
+        while (!body && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::yield();
+          body = queue.take(id);
+        }
+        if (!body) {
+          ADD_FAILURE() << "data " << id << " never parked";
+          return;
+        }
+        fetched[id] = body->text();
+      }
+    });
     for (auto& t : threads) t.join();
+    fetcher.join();
   }
+
   auto scripts = view->scripts();
   ASSERT_EQ(scripts.size(), std::size_t(kThreads * kEach + 1));
-  std::vector<bool> seen(kThreads * kEach, false);
-  for (std::size_t i = 0; i + 1 < scripts.size(); ++i) {
-    auto at = scripts[i].rfind("index: ");
-    ASSERT_NE(at, std::string::npos);
-    int index = std::stoi(scripts[i].substr(at + 7));
-    ASSERT_LT(index, kThreads * kEach);
-    EXPECT_FALSE(seen[index]) << "index " << index << " used twice";
-    seen[index] = true;
-  }
   EXPECT_EQ(scripts.back(), "window.__VELTO_INTERNALS__.runCallback(9, { end: true, index: 200 })");
+  const std::string direct = "window.__VELTO_INTERNALS__.runCallback(9, { message: ";
+  const std::string fetch = "window.__VELTO_INTERNALS__.invoke('" + std::string(kFetchCommand) +
+                            "', null, { headers: { 'Velto-Channel-Id': '";
+  std::vector<bool> index_seen(kThreads * kEach, false);
+  std::vector<int> next_m(kThreads, 0), last_index(kThreads, -1);
+  for (std::size_t i = 0; i + 1 < scripts.size(); ++i) {
+    const std::string& script = scripts[i];
+    auto at = script.rfind("index: ");
+    ASSERT_NE(at, std::string::npos) << script;
+    const int index = std::stoi(script.substr(at + 7));
+    ASSERT_LT(index, kThreads * kEach);
+    EXPECT_FALSE(index_seen[index]) << "index " << index << " used twice";
+    index_seen[index] = true;
+
+    Json message;
+    if (script.starts_with(direct)) {
+      message =
+          Json::parse(script.substr(direct.size(), script.rfind(", index: ") - direct.size()));
+    } else {
+      ASSERT_TRUE(script.starts_with(fetch)) << script;
+      const auto id = static_cast<std::uint32_t>(std::stoul(script.substr(fetch.size())));
+      ASSERT_EQ(fetched.count(id), 1u) << "data " << id << " not parked";
+      message = Json::parse(fetched[id]);
+      EXPECT_EQ(fetched.erase(id), 1u) << "data " << id << " named twice";
+      EXPECT_EQ(message.at("pad"), pad);
+    }
+    // Each sender's messages arrive in the order it sent them, with rising
+    // indexes: a sender's index is drawn and delivered before its next one.
+    const int t = message.at("t"), m = message.at("m");
+    ASSERT_TRUE(t >= 0 && t < kThreads) << message;
+    EXPECT_EQ(m, next_m[t]++) << "sender " << t;
+    EXPECT_GT(index, last_index[t]) << "sender " << t;
+    last_index[t] = index;
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next_m[t], kEach) << "sender " << t;
+  EXPECT_TRUE(fetched.empty()) << fetched.size() << " parked bodies never named";
 }
 
 TEST_F(ChannelEndTest, LargeBodiesAreParkedAndFetchedOnce) {

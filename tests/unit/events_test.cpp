@@ -2,10 +2,17 @@
 // listener table and the "event" command family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/builtin_events.hpp"
@@ -478,6 +485,182 @@ TEST_F(EventTableTest, CloseRequestIsHeldOnlyByWindowTargetsOfThatWindow) {
   }
 }
 
+// ------------------------------------------------------------ concurrency
+// One thread emits (as the heartbeat does) while others add and remove
+// listeners. Each emit carries its sequence number as the payload, so a web
+// view's script history shows which emits reached which listener.
+
+// Emits emit(0), emit(1), ... on its own thread until stopped, with a short
+// pause after each (the heartbeat's interval, shortened).
+class Ticker {
+ public:
+  explicit Ticker(std::function<void(long)> emit)
+      : thread_([this, emit = std::move(emit)] {
+          try {
+            for (long n = 0; !stop_.load(); ++n) {
+              emit(n);
+              done_.store(n + 1);
+              std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << "emit failed: " << e.what();
+          }
+          ended_.store(true);
+        }) {}
+  ~Ticker() { stop(); }
+
+  // The number of emits that have returned.
+  long done() const { return done_.load(); }
+  // Waits until `count` emits have returned; false when the emits stopped.
+  bool wait_for(long count) const {
+    while (done() < count) {
+      if (ended_.load()) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    return true;
+  }
+  // Ends the emits; returns how many there were.
+  long stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    return done();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ended_{false};
+  std::atomic<long> done_{0};
+  std::thread thread_;  // last: starts once the flags exist
+};
+
+// One listener's life as the thread that added it saw it.
+struct ListenerLife {
+  ListenerId id = 0;
+  std::string registration;  // the registration script it caused
+  // The emits due to it: begun after listen returned, returned before
+  // unlisten was called.
+  long due_from = 0;
+  long due_to = -1;
+  // The web view's script count once unlisten had returned.
+  std::size_t removed_at = SIZE_MAX;
+};
+
+struct Delivery {
+  long payload = 0;
+  std::vector<ListenerId> ids;
+};
+
+// The payload (a number) and ids of a delivery script; nothing for other scripts.
+std::optional<Delivery> parse_delivery(const std::string& script) {
+  const std::string head = ", payload: ";
+  const auto at = script.find(head);
+  const auto ids_at = script.rfind("}, [");
+  if (at == std::string::npos || ids_at == std::string::npos || ids_at < at) return std::nullopt;
+  Delivery out;
+  out.payload = std::stol(script.substr(at + head.size(), ids_at - at - head.size()));
+  const auto end = script.find(']', ids_at);
+  out.ids = Json::parse(script.substr(ids_at + 3, end - ids_at - 2)).get<std::vector<ListenerId>>();
+  return out;
+}
+
+// Checks one web view's scripts against the lives of its listeners: a
+// delivery names only listeners whose registration script came first and
+// whose removal had not returned, emits arrive in order, and every listener
+// got each emit due to it exactly once.
+void check_history(const std::vector<std::string>& scripts, const std::vector<ListenerLife>& lives,
+                   const std::string& event) {
+  std::map<ListenerId, const ListenerLife*> by_id;
+  std::map<ListenerId, std::size_t> registered_at;
+  for (const ListenerLife& life : lives) {
+    by_id[life.id] = &life;
+    ASSERT_EQ(std::count(scripts.begin(), scripts.end(), life.registration), 1)
+        << "registration of listener " << life.id;
+    registered_at[life.id] =
+        std::find(scripts.begin(), scripts.end(), life.registration) - scripts.begin();
+  }
+  std::map<ListenerId, std::vector<long>> received;
+  long last = -1;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const auto delivery = parse_delivery(scripts[i]);
+    if (!delivery) continue;
+    ASSERT_EQ(scripts[i],
+              event_delivery_script(event, std::to_string(delivery->payload), delivery->ids));
+    EXPECT_GT(delivery->payload, last) << "emits out of order at script " << i;
+    last = delivery->payload;
+    for (ListenerId id : delivery->ids) {
+      const auto life = by_id.find(id);
+      ASSERT_NE(life, by_id.end()) << "delivery to unknown listener " << id;
+      EXPECT_GT(i, registered_at[id]) << "listener " << id << " reached before it was recorded";
+      EXPECT_LT(i, life->second->removed_at) << "listener " << id << " reached after removal";
+      received[id].push_back(delivery->payload);
+    }
+  }
+  for (const ListenerLife& life : lives) {
+    const auto& got = received[life.id];
+    ASSERT_LE(life.due_from, life.due_to) << "listener " << life.id << " was due no emit";
+    for (long n = life.due_from; n <= life.due_to; ++n)
+      EXPECT_EQ(std::count(got.begin(), got.end(), n), 1)
+          << "listener " << life.id << ", emit " << n;
+  }
+}
+
+TEST_F(EventTableTest, ConcurrentListenersComeAndGoWhileAnotherThreadEmits) {
+  std::vector<long> host_got;  // written by the emitting thread only
+  Ticker ticker([this](long n) { table_.emit("tick", n); });
+  ASSERT_TRUE(ticker.wait_for(3));
+
+  // A host listener and a page listener that stay, added while emits run.
+  table_.listen_host("tick",
+                     [&host_got](const Json& payload) { host_got.push_back(payload.get<long>()); });
+  const long host_due = ticker.done() + 1;
+  ListenerLife steady;
+  steady.id = table_.listen(view("main"), "tick", EventAddress::any(), 1);
+  steady.registration = listener_registration_script("tick", steady.id, EventAddress::any(), 1);
+  steady.due_from = ticker.done() + 1;
+
+  // Two threads, each with its own web view, add a listener, wait until an
+  // emit was due to it, and remove it again.
+  constexpr int kRounds = 100;
+  std::map<std::string, std::vector<ListenerLife>> lives = {{"second", {}}, {"third", {}}};
+  std::vector<std::thread> churners;
+  for (auto& [name, list] : lives) {
+    churners.emplace_back([this, &ticker, label = name, out = &list] {
+      const auto mine = [&label](const EventAddress& t) {
+        return t == EventAddress::webview(label);
+      };
+      for (int round = 0; round < kRounds; ++round) {
+        ListenerLife life;
+        life.id = table_.listen(view(label), "tick", EventAddress::webview(label), round);
+        life.registration =
+            listener_registration_script("tick", life.id, EventAddress::webview(label), round);
+        life.due_from = ticker.done() + 1;
+        if (!ticker.wait_for(life.due_from + 1)) return;
+        EXPECT_TRUE(table_.listens("tick", mine));
+        life.due_to = ticker.done() - 1;
+        table_.unlisten("tick", life.id);
+        life.removed_at = view(label).script_count();
+        EXPECT_FALSE(table_.listens("tick", mine));
+        out->push_back(std::move(life));
+      }
+    });
+  }
+  for (auto& t : churners) t.join();
+  const long emitted = ticker.stop();
+  steady.due_to = emitted - 1;
+
+  check_history(view("main").scripts(), {steady}, "tick");
+  for (const auto& [label, list] : lives) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(list.size(), std::size_t(kRounds));
+    check_history(view(label).scripts(), list, "tick");
+  }
+  // The host listener got every emit from its first one on, once each.
+  ASSERT_FALSE(host_got.empty());
+  EXPECT_LE(host_got.front(), host_due);
+  for (std::size_t i = 1; i < host_got.size(); ++i) EXPECT_EQ(host_got[i], host_got[i - 1] + 1);
+  EXPECT_EQ(host_got.back(), emitted - 1);
+}
+
 // ------------------------------------------------------------ command family
 
 class EventCommandTest : public ::testing::Test {
@@ -613,6 +796,39 @@ TEST_F(EventCommandTest, ArgumentErrorsAndAClosedWebView) {
   call("emit", {{"event", "e"}});
   EXPECT_EQ(views_["main"]->scripts(),
             std::vector<std::string>{event_delivery_script("e", "null", {1})});
+}
+
+TEST_F(EventCommandTest, ConcurrentHeartbeatReachesWebViewsAddedWhileItRuns) {
+  // Emits as the heartbeat does, through the application handle, while web
+  // views join the application and listen through the family; every other
+  // one removes its listener again.
+  Ticker ticker([this](long n) { emit_event(*app_, "heartbeat", n); });
+  std::vector<std::pair<std::shared_ptr<FakeWebView>, ListenerLife>> added;
+  for (int k = 0; k < 20; ++k) {
+    const std::string label = "late-" + std::to_string(k);
+    auto view = make_view(label);
+    app_->add_webview(view, label);
+    auto listened = call(
+        "listen", {{"event", "heartbeat"}, {"target", {{"kind", "Any"}}}, {"handler", k}}, label);
+    ASSERT_TRUE(listened.first) << listened.second;
+    ListenerLife life;
+    life.id = static_cast<ListenerId>(std::stoul(listened.second));
+    life.registration = listener_registration_script("heartbeat", life.id, EventAddress::any(), k);
+    life.due_from = ticker.done() + 1;
+    ASSERT_TRUE(ticker.wait_for(life.due_from + 1));
+    if (k % 2 == 0) {
+      life.due_to = ticker.done() - 1;
+      ASSERT_TRUE(call("unlisten", {{"event", "heartbeat"}, {"eventId", life.id}}, label).first);
+      life.removed_at = view->script_count();
+    }
+    added.emplace_back(view, std::move(life));
+  }
+  const long emitted = ticker.stop();
+  for (auto& [view, life] : added) {
+    SCOPED_TRACE(view->label());
+    if (life.removed_at == SIZE_MAX) life.due_to = emitted - 1;
+    check_history(view->scripts(), {life}, "heartbeat");
+  }
 }
 
 }  // namespace

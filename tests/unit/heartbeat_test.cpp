@@ -32,13 +32,20 @@ bool eventually(F done, Clock::duration limit) {
 }
 
 TEST(Heartbeat, TicksAtOnceThenAfterEachInterval) {
-  // Shared with a thread that never ends, so it is never freed.
+  // What the ticks record is shared with threads that never end, so it is
+  // never freed.
+  // The first tick does not wait for the interval: with an interval of an
+  // hour it still comes at once (without a bound on "at once", which a slow
+  // or busy machine could miss).
+  auto* first = new std::atomic<int>(0);
+  spawn_heartbeat([first] { first->fetch_add(1); }, std::chrono::hours(1));
+  EXPECT_TRUE(eventually([&] { return first->load() == 1; }, 3s)) << "the first tick waits";
+
   struct Ticks {
     std::mutex mutex;
     std::vector<Clock::time_point> at;
   };
   auto* ticks = new Ticks;
-  auto start = Clock::now();
   spawn_heartbeat(
       [ticks] {
         std::lock_guard lock(ticks->mutex);
@@ -52,7 +59,6 @@ TEST(Heartbeat, TicksAtOnceThenAfterEachInterval) {
       },
       3s));
   std::lock_guard lock(ticks->mutex);
-  EXPECT_LT(ticks->at[0] - start, 40ms) << "the first tick does not wait";
   for (std::size_t i = 1; i < ticks->at.size(); ++i)
     EXPECT_GE(ticks->at[i] - ticks->at[i - 1], 50ms) << "tick " << i;
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/app.hpp"
@@ -207,6 +213,119 @@ TEST_F(Handles, ImageArgumentFormsAndTheirResolution) {
     }
     EXPECT_EQ(outcome, c.outcome);
   }
+}
+
+// ------------------------------------------------------------ concurrency
+
+// Draws ids from 1024 values only, so that concurrent insertions collide and
+// redraw often. Safe from any thread.
+class NarrowRandom : public platform::RandomSource {
+ public:
+  static constexpr std::uint32_t kValues = 1024;
+  void fill(std::span<std::uint8_t> out) override {
+    std::uint32_t value;
+    {
+      std::lock_guard lock(mutex_);
+      value = engine_() % kValues;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = i < 4 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::mt19937 engine_{7};
+};
+
+TEST(HandleConcurrency, ConcurrentInsertsGetUniqueIdsAndEachHandleClosesOnce) {
+  NarrowRandom random;
+  HandleTables tables(random);
+  constexpr int kThreads = 4, kEach = 120;  // 480 handles in three tables of 1024 ids
+  // Each object counts its releases.
+  struct Tracked {
+    explicit Tracked(std::atomic<int>& count) : released(count) {}
+    ~Tracked() { released.fetch_add(1); }
+    std::atomic<int>& released;
+  };
+  std::vector<std::atomic<int>> released(kThreads * kEach);
+  const auto table_of = [&tables](int which) -> HandleTable& {
+    return which == 0 ? tables.webview("main") : which == 1 ? tables.window("win") : tables.app();
+  };
+  struct Made {
+    std::uint32_t rid;
+    int table;
+  };
+  std::vector<std::vector<Made>> made(kThreads);
+
+  // Every thread fills all three tables at once; each handle is found right
+  // after its insertion.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int n = t * kEach + i;
+        auto object = std::make_shared<Tracked>(released[n]);
+        HandleTable& table = table_of(n % 3);
+        const std::uint32_t rid = table.insert(HandleKind::kImage, object);
+        EXPECT_EQ(table.find_as<Tracked>(rid, HandleKind::kImage), object) << "rid " << rid;
+        made[t].push_back({rid, n % 3});
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  threads.clear();
+
+  std::array<std::set<std::uint32_t>, 3> ids;
+  std::vector<int> copies(NarrowRandom::kValues, 0);  // tables holding each rid
+  for (const auto& list : made) {
+    for (const Made& m : list) {
+      EXPECT_TRUE(ids[m.table].insert(m.rid).second) << "rid " << m.rid << " given twice";
+      ++copies[m.rid];
+    }
+  }
+  for (int which = 0; which < 3; ++which)
+    EXPECT_EQ(table_of(which).lock().size(), ids[which].size());
+
+  // Every thread closes every handle, each from another starting point, and
+  // meanwhile inserts and closes handles of a web view table of its own.
+  std::vector<std::atomic<int>> closed(NarrowRandom::kValues);
+  std::vector<Made> all;
+  for (const auto& list : made) all.insert(all.end(), list.begin(), list.end());
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string own = "view-" + std::to_string(t);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const Made& m = all[(i + t * all.size() / kThreads) % all.size()];
+        if (tables.close(m.rid, "main", "win")) closed[m.rid].fetch_add(1);
+        if (i % 8 == 0) {
+          const std::uint32_t rid = tables.webview(own).insert(HandleKind::kMenu, nullptr);
+          EXPECT_TRUE(tables.close(rid, own, "win")) << own << " rid " << rid;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+
+  // A handle in k tables was closed k times in all, each object released once.
+  for (std::uint32_t rid = 0; rid < NarrowRandom::kValues; ++rid)
+    EXPECT_EQ(closed[rid].load(), copies[rid]) << "rid " << rid;
+  for (std::size_t n = 0; n < released.size(); ++n)
+    EXPECT_EQ(released[n].load(), 1) << "handle " << n;
+  for (int which = 0; which < 3; ++which) EXPECT_EQ(table_of(which).lock().size(), 0u);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(tables.webview("view-" + std::to_string(t)).lock().size(), 0u);
+}
+
+TEST(HandleConcurrency, ConcurrentFirstUsersShareOneSetOfTables) {
+  testing::FakePlatform platform;
+  auto app = std::make_shared<App>(platform, AppBuilder(platform.random()));
+  std::vector<HandleTables*> seen(4, nullptr);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&app, &slot] { slot = &HandleTables::of(*app); });
+  for (auto& th : threads) th.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (HandleTables* tables : seen) EXPECT_EQ(tables, seen[0]);
+  EXPECT_EQ(app->state<HandleTables>(), seen[0]);
 }
 
 }  // namespace

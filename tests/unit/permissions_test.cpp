@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -684,6 +687,59 @@ TEST(Gate, EveryGrantedKeyPassesAndEveryRefusedKeyFails) {
   }
   for (const std::string& key : expected_refused_keys())
     EXPECT_EQ(gate.authorize(key, "main", "main", kService).refusal, acl(key));
+}
+
+TEST(Gate, ConcurrentLookupsGiveTheSingleThreadedAnswers) {
+  const Gate gate = embedded_gate();
+  struct Query {
+    std::string command;
+    std::string window;
+    std::string page;
+  };
+  std::vector<Query> queries;
+  std::set<std::string> commands = expected_grant_keys();
+  for (const std::string& key : expected_refused_keys()) commands.insert(key);
+  commands.insert({"greet", "plugin:__VELTO_CHANNEL__|fetch", "plugin:nosuch|thing"});
+  for (const std::string& command : commands)
+    for (const char* window : {"main", "other"})
+      for (const char* page : {kService, kOtherHost, "velto://localhost/"})
+        queries.push_back({command, window, page});
+  std::vector<GateDecision> expected;
+  for (const Query& q : queries)
+    expected.push_back(gate.authorize(q.command, q.window, q.window, q.page));
+
+  // Four threads ask everything again, each from another starting point,
+  // while the scope cache fills under the same lock.
+  constexpr int kThreads = 4;
+  std::atomic<int> mismatches{0};
+  std::vector<std::shared_ptr<const std::size_t>> scopes(kThreads);
+  const std::function<std::size_t(const ScopeSet&)> count = [](const ScopeSet& scope) {
+    return scope.allow.size();
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        const std::size_t at = (i + t * queries.size() / kThreads) % queries.size();
+        const Query& q = queries[at];
+        const GateDecision got = gate.authorize(q.command, q.window, q.window, q.page);
+        const GateDecision& want = expected[at];
+        if (got.allowed != want.allowed || got.refusal != want.refusal ||
+            got.grants != want.grants) {
+          if (mismatches.fetch_add(1) == 0)
+            ADD_FAILURE() << q.command << " from " << q.window << " at " << q.page;
+        }
+        if (i == queries.size() / 2) scopes[t] = gate.global_scope<std::size_t>("opener", count);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  // The answers are not all alike: both outcomes are among them.
+  EXPECT_NE(std::count_if(expected.begin(), expected.end(), [](auto& d) { return d.allowed; }), 0);
+  EXPECT_NE(std::count_if(expected.begin(), expected.end(), [](auto& d) { return !d.allowed; }), 0);
+  for (const auto& scope : scopes) EXPECT_EQ(scope, scopes.front());
+  EXPECT_EQ(*scopes.front(), 4u);
 }
 
 // A table with what the embedded one lacks: remote grants, web-view patterns,

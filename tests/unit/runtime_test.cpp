@@ -1,12 +1,17 @@
-// Small runtime pieces: the once-only responder, header lookup, URLs.
+// Small runtime pieces: the once-only responder, the worker pool, header
+// lookup, URLs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "runtime/call.hpp"
 #include "runtime/responder.hpp"
 #include "runtime/url.hpp"
+#include "runtime/worker_pool.hpp"
 
 namespace norve {
 namespace {
@@ -51,6 +56,40 @@ TEST(Responder, ConcurrentRepliesDeliverExactlyOne) {
   for (int i = 0; i < 8; ++i) threads.emplace_back([&] { r.resolve(Json(1)); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(WorkerPool, ConcurrentPostersHaveEveryTaskRunOnceBeforeThePoolEnds) {
+  constexpr int kPosters = 4, kEach = 100;
+  std::vector<std::atomic<int>> runs(kPosters * kEach), follow_ups(kPosters * kEach);
+  std::mutex mutex;
+  std::set<std::thread::id> workers;
+  {
+    WorkerPool pool(2);
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+      posters.emplace_back([&, p] {
+        for (int i = 0; i < kEach; ++i) {
+          const int n = p * kEach + i;
+          pool.post([&, n] {
+            runs[n].fetch_add(1);
+            {
+              std::lock_guard lock(mutex);
+              workers.insert(std::this_thread::get_id());
+            }
+            // A task may post more work, also while the pool is ending.
+            if (n % 10 == 0) pool.post([&, n] { follow_ups[n].fetch_add(1); });
+          });
+        }
+      });
+    }
+    for (auto& t : posters) t.join();
+  }  // the pool finishes everything queued, then joins
+  for (int n = 0; n < kPosters * kEach; ++n) {
+    EXPECT_EQ(runs[n].load(), 1) << "task " << n;
+    EXPECT_EQ(follow_ups[n].load(), n % 10 == 0 ? 1 : 0) << "task " << n;
+  }
+  EXPECT_LE(workers.size(), 2u);
+  EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u);
 }
 
 TEST(Headers, LookupIgnoresCaseAndTakesTheFirst) {

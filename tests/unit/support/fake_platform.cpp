@@ -36,6 +36,11 @@ std::vector<std::string> FakeWebView::scripts() const {
   return evaluated_;
 }
 
+std::size_t FakeWebView::script_count() const {
+  std::lock_guard lock(mutex_);
+  return evaluated_.size();
+}
+
 void FakeWebView::clear_scripts() {
   std::lock_guard lock(mutex_);
   evaluated_.clear();

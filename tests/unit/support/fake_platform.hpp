@@ -46,6 +46,7 @@ class FakeWebView : public platform::WebView {
 
   const platform::WebViewSpec& spec() const { return spec_; }
   std::vector<std::string> scripts() const;
+  std::size_t script_count() const;
   void clear_scripts();
   void set_url(std::string url);
   // While false, evaluate_script fails as for a web view that is gone.
