@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: bootstrap configure build run test node-deps unit-asan bench soak format clean
+.PHONY: bootstrap configure build run test node-deps unit-asan unit-tsan bench soak format clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -30,6 +30,7 @@ node-deps: node_modules/.package-lock.json
 test: build node-deps
 	@cd $(BUILD) && ctest --output-on-failure -j 1
 	@$(MAKE) --no-print-directory unit-asan
+	@$(MAKE) --no-print-directory unit-tsan
 	@$(MAKE) --no-print-directory fuzz-smoke
 
 # The unit tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -37,6 +38,15 @@ unit-asan: bootstrap
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVE_GTK=OFF -DNORVE_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
+
+# The unit tests again, under ThreadSanitizer (-O1, line tables only). A
+# reported race fails its test at once; tests/unit/tsan.supp holds the few
+# libstdc++ internals the sanitizer cannot see into.
+TSAN_BUILD ?= build-tsan
+unit-tsan: bootstrap
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DNORVE_GTK=OFF -DNORVE_TSAN=ON
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@cd $(TSAN_BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
 
 # The libFuzzer programs of fuzz/ (clang; the core layers instrumented with
 # AddressSanitizer, UndefinedBehaviorSanitizer and coverage).
@@ -79,4 +89,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
