@@ -11,6 +11,7 @@
 #include "bridge/reply.hpp"
 #include "bridge/script_builder.hpp"
 #include "runtime/invoke_key.hpp"
+#include "runtime/utf8.hpp"
 
 namespace norve {
 
@@ -144,7 +145,7 @@ void Host::serve_protocol(const std::string& webview, platform::ProtocolRequest 
   auto& call = std::get<CommandCall>(parsed);
   if (!invoke_key_equals(call.invoke_key, app_.invoke_key())) {
     std::fprintf(stderr, "refused a call of %s from web view %s: wrong invoke key\n",
-                 call.command.c_str(), webview.c_str());
+                 log_text(call.command).c_str(), log_text(webview).c_str());
     hold_unanswered(std::move(respond));
     return;
   }
@@ -164,7 +165,7 @@ void Host::serve_message(const std::string& webview, const std::string& message,
   auto& envelope = std::get<Envelope>(parsed);
   if (!invoke_key_equals(envelope.call.invoke_key, app_.invoke_key())) {
     std::fprintf(stderr, "refused a message call of %s from web view %s: wrong invoke key\n",
-                 envelope.call.command.c_str(), webview.c_str());
+                 log_text(envelope.call.command).c_str(), log_text(webview).c_str());
     return;
   }
   std::weak_ptr<platform::WebView> weak = target;

@@ -65,4 +65,21 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
+std::string log_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = utf8_next(text, i);
+    if (cp < 0x20 || cp == 0x7f) {
+      out += "\\x";
+      out += kHex[cp >> 4];
+      out += kHex[cp & 0xf];
+    } else {
+      utf8_append(out, cp);
+    }
+  }
+  return out;
+}
+
 }  // namespace norve

@@ -16,4 +16,9 @@ void utf8_append(std::string& out, char32_t cp);
 // `text` with every ill-formed byte replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
 
+// `text` made fit for one log line: ill-formed bytes as U+FFFD and control
+// characters (C0 and DEL) written as \xNN, so that outside input can neither
+// break the line nor forge another.
+std::string log_text(std::string_view text);
+
 }  // namespace norve

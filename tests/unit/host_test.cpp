@@ -38,7 +38,9 @@ class HostTest : public ::testing::Test {
 
     AppContext context = build_app_context("https://norve.app/");
     auto table = std::make_shared<PermissionTable>(*build_permission_table());
-    table->grants["plugin:careless|forget"] = {CommandGrant{{true, ""}, {"main"}, {}, {}}};
+    CommandGrant local_main;  // a local grant for the window "main"
+    local_main.window_patterns = {"main"};
+    table->grants["plugin:careless|forget"] = {local_main};
     context.permissions = table;
 
     HostOptions options;

@@ -11,6 +11,7 @@
 #include "runtime/call.hpp"
 #include "runtime/responder.hpp"
 #include "runtime/url.hpp"
+#include "runtime/utf8.hpp"
 #include "runtime/worker_pool.hpp"
 
 namespace norve {
@@ -141,6 +142,22 @@ TEST(PercentDecode, DecodesAndReplacesInvalidUtf8) {
   EXPECT_EQ(percent_decode_lossy("a%20b%2"), "a b%2");
   EXPECT_EQ(percent_decode_lossy("%ff"), "\xEF\xBF\xBD");
   EXPECT_EQ(percent_decode_lossy("%C3%A9"), "\xC3\xA9");
+}
+
+// Page-supplied names written to the log cannot break the line or forge one.
+TEST(LogText, WritesControlCharactersAsEscapesAndKeepsTheRest) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plugin:app|name", "plugin:app|name"},
+      {"greet\nrefused a call of x", "greet\\x0arefused a call of x"},
+      {std::string("a\rb\tc\x1b[2Jd\x7f", 11), "a\\x0db\\x09c\\x1b[2Jd\\x7f"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"bad\xff", "bad\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log_text(c.in), c.out) << c.in;
 }
 
 }  // namespace
