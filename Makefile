@@ -33,9 +33,10 @@ test: build node-deps
 	@$(MAKE) --no-print-directory unit-tsan
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# The unit tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests again, under AddressSanitizer and UndefinedBehaviorSanitizer
+# (-O0, line tables only: enough for the reports, and much quicker to build).
 unit-asan: bootstrap
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVE_GTK=OFF -DNORVE_SANITIZE=ON
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNORVE_GTK=OFF -DNORVE_SANITIZE=ON
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -L unit -j $(JOBS)
 
@@ -55,7 +56,7 @@ FUZZ_SECONDS ?= 60
 .PHONY: fuzz-build fuzz fuzz-smoke
 
 fuzz-build: bootstrap
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVE_GTK=OFF -DNORVE_FUZZ=ON
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNORVE_GTK=OFF -DNORVE_FUZZ=ON
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 # Each fuzzer for FUZZ_SECONDS on a scratch copy of its seed corpus (not part
