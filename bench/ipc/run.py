@@ -9,7 +9,6 @@ median ratio product/floor; writes every raw record as a JSON line.
 """
 
 import argparse
-import http.server
 import json
 import os
 import shutil
@@ -23,7 +22,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-from run import start_private_bus, start_xvfb  # noqa: E402  (as in the end-to-end tests)
+from run import serve_directory, start_private_bus, start_xvfb  # noqa: E402  (as in the end-to-end tests)
 
 TIMEOUT = 180
 
@@ -51,29 +50,16 @@ class Inbox:
 
 
 def serve(inbox):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        def __init__(self, *a, **k):
-            super().__init__(*a, directory=HERE, **k)
+    def on_post(path, body):
+        with inbox.cond:
+            if path == "/started":
+                inbox.started = time.monotonic()
+            elif path == "/report":
+                inbox.report = json.loads(body)
+            inbox.cond.notify_all()
+        return 204
 
-        def log_message(self, *a):
-            pass
-
-        def do_POST(self):
-            length = int(self.headers.get("Content-Length", "0"))
-            body = self.rfile.read(length)
-            with inbox.cond:
-                if self.path == "/started":
-                    inbox.started = time.monotonic()
-                elif self.path == "/report":
-                    inbox.report = json.loads(body)
-                inbox.cond.notify_all()
-            self.send_response(204)
-            self.send_header("Access-Control-Allow-Origin", "*")
-            self.end_headers()
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return serve_directory(HERE, on_post)
 
 
 def descendants(pid):

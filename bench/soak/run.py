@@ -13,7 +13,6 @@ when the page saw errors, stopped reporting, or the host died.
 """
 
 import argparse
-import http.server
 import importlib.util
 import json
 import os
@@ -102,33 +101,20 @@ class Record:
 
 
 def serve(tally):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        def __init__(self, *a, **k):
-            super().__init__(*a, directory=HERE, **k)
+    def on_post(path, body):
+        try:
+            counters = json.loads(body)
+            if path == "/hello":
+                tally.hello(counters)
+            elif path == "/counters":
+                tally.counters(counters)
+            else:
+                return 404
+        except (ValueError, KeyError, TypeError):
+            return 400
+        return 204
 
-        def log_message(self, *a):
-            pass
-
-        def do_POST(self):
-            length = int(self.headers.get("Content-Length", "0"))
-            try:
-                body = json.loads(self.rfile.read(length))
-                if self.path == "/hello":
-                    tally.hello(body)
-                elif self.path == "/counters":
-                    tally.counters(body)
-                else:
-                    self.send_error(404)
-                    return
-            except (ValueError, KeyError, TypeError):
-                self.send_error(400)
-                return
-            self.send_response(204)
-            self.end_headers()
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return e2e.serve_directory(HERE, on_post)
 
 
 class Processes:

@@ -48,6 +48,34 @@ class Reports:
                 self.cond.wait(left)
 
 
+def serve_directory(directory, on_post):
+    """A loopback HTTP server on a free port, answering from its own thread:
+    GET serves the files of `directory`; a POST hands (path, body bytes) to
+    `on_post`, whose return value is the status sent back. Used by the
+    benchmark and soak drivers."""
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=directory, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            status = on_post(self.path, self.rfile.read(length))
+            if status >= 400:
+                self.send_error(status)
+                return
+            self.send_response(status)
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.end_headers()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def make_handler(reports):
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
