@@ -4,6 +4,8 @@
 // the greet handler, the context (on its own large-stack thread), the
 // application, then the event loop, which opens the configured windows and
 // runs the hook once it is ready.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -45,6 +47,13 @@ std::string service_origin(bool& development) {
 
 int main() {
   using namespace norve;
+  // Large calls allocate and free bodies and replies of a few MiB each time.
+  // Keep such blocks in the heap, and its free top from being handed back
+  // after every call: otherwise each large call maps fresh pages and faults
+  // every one of them in again, which was most of the host's share of a
+  // 1 MiB call.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   // An error that escapes any callback is a fatal error of the main thread.
   std::set_terminate([] {
     std::string message = "unknown error";
