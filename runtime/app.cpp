@@ -50,4 +50,11 @@ std::vector<std::shared_ptr<platform::WebView>> App::webviews() const {
   return out;
 }
 
+void answer_on_worker(Invocation& inv, std::function<void(App&, Responder&)> task) {
+  App* app = inv.app.get();
+  // The pool's tasks are copyable, the responder is not.
+  auto responder = std::make_shared<Responder>(std::move(inv.responder));
+  app->workers().post([app, responder, task = std::move(task)] { task(*app, *responder); });
+}
+
 }  // namespace norve

@@ -108,4 +108,11 @@ class App : public std::enable_shared_from_this<App> {
   WorkerPool workers_;  // last: joined first, while the rest still exists
 };
 
+// Takes the invocation's responder and runs `task` with it on the worker
+// pool. The task is handed a plain reference to the application: the pool is
+// its last member and finishes its tasks while the rest still exists, and a
+// task must never hold the application's last reference (the application
+// would then end on its own worker, which cannot join itself).
+void answer_on_worker(Invocation& inv, std::function<void(App&, Responder&)> task);
+
 }  // namespace norve

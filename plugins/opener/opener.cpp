@@ -52,21 +52,15 @@ OpenerScope command_scope(const Invocation& inv, const PermissionTable& table) {
 }
 
 // Runs `work` on the worker pool and answers with null, or with the text of
-// whatever it throws. (The pool's tasks are copyable, the responder is not.)
-// The task holds a plain pointer: the worker pool is the application's last
-// member and finishes its tasks while the rest still exists, and a task that
-// held the last reference would end the application on its own worker,
-// which cannot join itself.
+// whatever it throws.
 template <class Work>
-void answer_on_worker(Invocation& inv, Work work) {
-  App* app = inv.app.get();
-  auto responder = std::make_shared<Responder>(std::move(inv.responder));
-  app->workers().post([app, work = std::move(work), responder] {
+void answer_from_shell(Invocation& inv, Work work) {
+  answer_on_worker(inv, [work = std::move(work)](App& app, Responder& responder) {
     try {
-      work(app->platform().shell());
-      responder->resolve(nullptr);
+      work(app.platform().shell());
+      responder.resolve(nullptr);
     } catch (const std::exception& e) {
-      responder->reject(e.what());
+      responder.reject(e.what());
     }
   });
 }
@@ -82,7 +76,7 @@ void open_url(Invocation& inv) {
     inv.responder.reject(*refusal);
     return;
   }
-  answer_on_worker(inv, [url = std::move(url), with = std::move(with)](platform::Shell& shell) {
+  answer_from_shell(inv, [url = std::move(url), with = std::move(with)](platform::Shell& shell) {
     if (with) {
       shell.run(*with, {url});
     } else {
@@ -94,7 +88,7 @@ void open_url(Invocation& inv) {
 void reveal_item_in_dir(Invocation& inv) {
   Args args(inv.call.body, inv.command);
   auto paths = args.get<std::vector<std::string>>("paths");
-  answer_on_worker(inv, [paths = std::move(paths)](platform::Shell& shell) {
+  answer_from_shell(inv, [paths = std::move(paths)](platform::Shell& shell) {
     for (const auto& group : reveal_groups(paths)) shell.reveal(group.folder, group.items);
   });
 }

@@ -244,23 +244,18 @@ std::shared_ptr<Plugin> make_shell_plugin(const Json& settings) {
       inv.responder.reject(rule->refusal());
       return;
     }
-    // The pool's tasks are copyable, the responder is not. A plain pointer
-    // to the application, as in every worker task: the pool finishes its
-    // tasks before the rest of the application goes, and a task must never
-    // hold its last reference (the application would end on its own worker).
-    App* app = inv.app.get();
-    auto responder = std::make_shared<Responder>(std::move(inv.responder));
-    app->workers().post([app, path = std::move(path), program = std::move(program), responder] {
+    answer_on_worker(inv, [path = std::move(path), program = std::move(program)](
+                              App& app, Responder& responder) {
       try {
-        auto& shell = app->platform().shell();
+        auto& shell = app.platform().shell();
         if (program) {
           shell.run(*program, {path});
         } else {
           shell.open(path);
         }
-        responder->resolve(nullptr);
+        responder.resolve(nullptr);
       } catch (const std::exception& e) {
-        responder->reject(std::string("Scoped shell IO error: ") + e.what());
+        responder.reject(std::string("Scoped shell IO error: ") + e.what());
       }
     });
   });
