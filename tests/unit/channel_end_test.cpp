@@ -14,6 +14,7 @@
 #include "bridge/host.hpp"
 #include "permissions/table.hpp"
 #include "support/fake_platform.hpp"
+#include "support/main_webview.hpp"
 
 namespace norve {
 namespace {
@@ -23,16 +24,7 @@ class ChannelEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app = std::make_shared<App>(platform, AppBuilder(platform.random()));
-    AppContext context = build_app_context(kServiceOrigin);
-    context.permissions = build_permission_table();
-    app->manage(std::make_shared<Host>(*app, std::move(context), HostOptions{}));
-    platform::WindowSpec window_spec;
-    window_spec.label = "main";
-    auto window = platform.create_window(window_spec);
-    platform::WebViewSpec view_spec;
-    view_spec.label = "main";
-    app->add_webview(platform.create_webview(*window, view_spec), "main");
-    view = platform.fake_webview("main");
+    view = testing::start_main_webview(platform, *app);
   }
 
   testing::FakePlatform platform;
