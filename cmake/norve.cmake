@@ -31,27 +31,17 @@ endfunction()
 # the file (dashes become underscores), declared in <generated>/<dir>/embedded.hpp.
 function(norve_embed_scripts target ns dir)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.js)
-  set(out_dir ${CMAKE_BINARY_DIR}/generated/${dir})
-  set(out_cpp ${out_dir}/embedded.cpp)
-  set(out_hpp ${out_dir}/embedded.hpp)
-  add_custom_command(
-    OUTPUT ${out_cpp} ${out_hpp}
-    COMMAND ${CMAKE_COMMAND} -DNS=${ns} -DOUT_CPP=${out_cpp} -DOUT_HPP=${out_hpp}
-            "-DSCRIPTS=${scripts}" -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
-    DEPENDS ${scripts} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
-    COMMENT "Embedding scripts of ${dir}"
-    VERBATIM)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     message(FATAL_ERROR "${target} needs sources before scripts can be embedded")
   endif()
-  target_sources(${target} PRIVATE ${out_cpp})
-  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  norve_embed_generated_scripts(${target} ${ns} ${dir} ${scripts})
 endfunction()
 
 # norve_embed_generated_scripts(<target> <namespace> <name> <script>...)
-# Like norve_embed_scripts, for .js files that another build step writes into
-# the build tree; the header is <generated>/<name>/embedded.hpp.
+# Embeds the given .js files (from the source tree, or written by another
+# build step) like norve_embed_scripts; the header is
+# <generated>/<name>/embedded.hpp.
 function(norve_embed_generated_scripts target ns name)
   set(scripts ${ARGN})
   set(out_dir ${CMAKE_BINARY_DIR}/generated/${name})
