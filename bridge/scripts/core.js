@@ -80,16 +80,25 @@
     }
   }
 
+  // A call's two ids are drawn together; each registration removes both when
+  // either runs, like a pair of once-callbacks that unregister each other.
+  const callIds = new Uint32Array(2)
+
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      const callback = transformCallback((response) => {
+      window.crypto.getRandomValues(callIds)
+      const callback = callIds[0]
+      const error = callIds[1]
+      callbacks.set(callback, (response) => {
+        callbacks.delete(callback)
+        callbacks.delete(error)
         resolve(response)
-        unregisterCallback(error)
-      }, true)
-      const error = transformCallback((e) => {
+      })
+      callbacks.set(error, (e) => {
+        callbacks.delete(callback)
+        callbacks.delete(error)
         reject(e)
-        unregisterCallback(callback)
-      }, true)
+      })
       dispatch({ cmd, callback, error, payload, options })
     })
   }

@@ -75,28 +75,27 @@
       }
     }
 
+    // Only a failed request or an unreadable body falls back: a failing
+    // callback must not resend a call that the host has already answered.
+    const fallBack = (e) => {
+      console.warn(
+        'IPC custom protocol failed, Velto will now use the postMessage interface instead',
+        e
+      )
+      customProtocolIpcFailed = true
+      sendByMessageChannel(message)
+    }
     fetch(window.__VELTO_INTERNALS__.convertFileSrc(cmd, 'ipc'), {
       method: 'POST',
       body: data,
       headers
-    })
-      .then((response) => {
-        const id = response.headers.get('Velto-Response') === 'ok' ? callback : error
-        return readBody(response).then((body) => ({ id, body }))
-      })
-      .then(
-        // Kept apart from the failure branch: a failing callback must not
-        // resend a call that the host has already answered.
-        ({ id, body }) => window.__VELTO_INTERNALS__.runCallback(id, body),
-        (e) => {
-          console.warn(
-            'IPC custom protocol failed, Velto will now use the postMessage interface instead',
-            e
-          )
-          customProtocolIpcFailed = true
-          sendByMessageChannel(message)
-        }
+    }).then((response) => {
+      const id = response.headers.get('Velto-Response') === 'ok' ? callback : error
+      readBody(response).then(
+        (body) => window.__VELTO_INTERNALS__.runCallback(id, body),
+        fallBack
       )
+    }, fallBack)
   }
 
   Object.defineProperty(window.__VELTO_INTERNALS__, 'postMessage', {

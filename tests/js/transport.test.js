@@ -147,6 +147,32 @@ for (const [failure, fetch] of [
   })
 }
 
+test('a callback that throws on an answered call neither warns nor resends', async () => {
+  const page = bridgePage({ randomValues: [5, 6], fetch: () => Promise.resolve(reply('"done"')) })
+  page.run(`__VELTO_INTERNALS__.invoke('plugin:x|y')
+    __VELTO_INTERNALS__.callbacks.set(5, () => { throw new Error('page callback failed') })`)
+  // The test runner fails a test on any unhandled rejection; here one is
+  // expected, so its listeners step aside while the reply is handled.
+  const runnerListeners = process.listeners('unhandledRejection')
+  process.removeAllListeners('unhandledRejection')
+  const escaped = []
+  process.on('unhandledRejection', (e) => escaped.push(e))
+  try {
+    await settle()
+  } finally {
+    process.removeAllListeners('unhandledRejection')
+    for (const listener of runnerListeners) process.on('unhandledRejection', listener)
+  }
+  assert.equal(page.requests.length, 1)
+  assert.equal(page.posted.length, 0, 'not resent by message')
+  assert.equal(page.warnings.length, 0)
+  assert.deepEqual(
+    escaped.map((e) => e.message),
+    ['page callback failed'],
+    'the error reaches the page unhandled'
+  )
+})
+
 test('the failed flag belongs to one document', async () => {
   let fail = true
   const fetch = () => (fail ? Promise.reject(new Error('down')) : Promise.resolve(reply('1')))
