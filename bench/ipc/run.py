@@ -5,7 +5,10 @@ Runs norve-dev and raw-host in turn (alternating, several runs each) on a
 loopback page that measures call round trips, and measures here the time from
 spawn to the page's first script and the resident memory of each host and of
 its engine processes. Prints min/median/max per figure and host and the
-median ratio product/floor; writes every raw record as a JSON line.
+median ratio product/floor, and the median of the ratios of the two runs
+made back to back (a pair shares the machine's state of the moment, so that
+ratio is steadier than the one of the medians on a machine whose speed
+drifts); writes every raw record as a JSON line.
 """
 
 import argparse
@@ -162,7 +165,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--product", required=True, help="path to norve-dev")
     parser.add_argument("--floor", required=True, help="path to raw-host")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--out", default="bench-ipc.jsonl")
     args = parser.parse_args()
 
@@ -192,13 +195,17 @@ def main():
         for r in records:
             f.write(json.dumps(r) + "\n")
 
-    print("%-26s %-8s %-30s %-30s %s" % ("figure", "unit", "product min/median/max",
-                                          "floor min/median/max", "ratio"))
+    print("%-26s %-8s %-30s %-30s %-6s %s" % ("figure", "unit", "product min/median/max",
+                                               "floor min/median/max", "ratio", "paired"))
     for name, unit, _ in FIGURES:
         cols = []
         medians = {}
+        by_run = {}
         for host in ("product", "floor"):
-            values = [r[name] for r in records if r["host"] == host and name in r]
+            mine = [r for r in records if r["host"] == host and name in r]
+            for r in mine:
+                by_run.setdefault(r["run"], {})[host] = r[name]
+            values = [r[name] for r in mine]
             if not values:
                 cols.append("-")
                 continue
@@ -208,7 +215,10 @@ def main():
                         "%.3f / %.3f / %.3f" % (min(values), medians[host], max(values)))
         ratio = ("%.2f" % (medians["product"] / medians["floor"])
                  if "product" in medians and medians.get("floor") else "-")
-        print("%-26s %-8s %-30s %-30s %s" % (name, unit, cols[0], cols[1], ratio))
+        pairs = [p["product"] / p["floor"] for p in by_run.values()
+                 if "product" in p and p.get("floor")]
+        paired = "%.2f" % statistics.median(pairs) if pairs else "-"
+        print("%-26s %-8s %-30s %-30s %-6s %s" % (name, unit, cols[0], cols[1], ratio, paired))
     print("raw records: %s" % os.path.abspath(args.out))
 
 
