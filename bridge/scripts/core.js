@@ -80,25 +80,16 @@
     }
   }
 
-  // A call's two ids are drawn together; each registration removes both when
-  // either runs, like a pair of once-callbacks that unregister each other.
-  const callIds = new Uint32Array(2)
-
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
-      window.crypto.getRandomValues(callIds)
-      const callback = callIds[0]
-      const error = callIds[1]
-      callbacks.set(callback, (response) => {
-        callbacks.delete(callback)
-        callbacks.delete(error)
+      const callback = transformCallback((response) => {
         resolve(response)
-      })
-      callbacks.set(error, (e) => {
-        callbacks.delete(callback)
-        callbacks.delete(error)
+        unregisterCallback(error)
+      }, true)
+      const error = transformCallback((e) => {
         reject(e)
-      })
+        unregisterCallback(callback)
+      }, true)
       dispatch({ cmd, callback, error, payload, options })
     })
   }

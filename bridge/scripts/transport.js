@@ -40,9 +40,8 @@
   // Reads a reply body by its media type; only the text before the first
   // comma counts, as a header repeated by the engine is joined with commas.
   function readBody(response) {
-    const header = response.headers.get('Content-Type') || ''
-    const comma = header.indexOf(',')
-    switch (comma < 0 ? header : header.slice(0, comma)) {
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0]
+    switch (contentType) {
       case 'application/json':
         return response.json()
       case 'text/plain':
