@@ -103,6 +103,16 @@ def comm(pid):
         return ""
 
 
+def engine_role(name):
+    """"web" or "network" for the engine's helper processes, by their command
+    name (cut to 15 characters by the kernel); None for any other process."""
+    if name.startswith("WebKitWebProces"):
+        return "web"
+    if name.startswith("WebKitNetworkPr"):
+        return "network"
+    return None
+
+
 def one_run(host, binary, display, bus, port, inbox):
     home = tempfile.mkdtemp(prefix="norve-bench-")
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
@@ -121,15 +131,13 @@ def one_run(host, binary, display, bus, port, inbox):
         record = {"host": host, "startup_s": started - spawned}
         record.update(report["results"])
         record["host_rss_mib"] = rss_kib(proc.pid) / 1024
-        web = net = 0
+        engine = {"web": 0, "network": 0}
         for pid in descendants(proc.pid):
-            name = comm(pid)
-            if name.startswith("WebKitWebProces"):
-                web += rss_kib(pid)
-            elif name.startswith("WebKitNetworkPr"):
-                net += rss_kib(pid)
-        record["web_rss_mib"] = web / 1024
-        record["network_rss_mib"] = net / 1024
+            role = engine_role(comm(pid))
+            if role:
+                engine[role] += rss_kib(pid)
+        record["web_rss_mib"] = engine["web"] / 1024
+        record["network_rss_mib"] = engine["network"] / 1024
         return record
     finally:
         proc.send_signal(signal.SIGTERM)

@@ -131,11 +131,8 @@ class Processes:
         for pid in ipc.descendants(self.host_pid):
             name = ipc.comm(pid)
             self.seen[pid] = name
-            if name.startswith("WebKitWebProces"):
-                role = "web"
-            elif name.startswith("WebKitNetworkPr"):
-                role = "network"
-            else:
+            role = ipc.engine_role(name)
+            if not role:
                 continue
             rss[role] += ipc.rss_kib(pid)
             pids[role].append(pid)

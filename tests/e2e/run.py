@@ -48,11 +48,12 @@ class Reports:
                 self.cond.wait(left)
 
 
-def serve_directory(directory, on_post):
+def serve_directory(directory, on_post, redirects=False):
     """A loopback HTTP server on a free port, answering from its own thread:
-    GET serves the files of `directory`; a POST hands (path, body bytes) to
-    `on_post`, whose return value is the status sent back. Used by the
-    benchmark and soak drivers."""
+    GET serves the files of `directory` (and, with `redirects`, answers
+    /redirect?to=<url> with a 302 to <url>); a POST hands (path, body bytes)
+    to `on_post`, whose return value is the status sent back. Used by the
+    end-to-end runner and the benchmark and soak drivers."""
 
     class Handler(http.server.SimpleHTTPRequestHandler):
         def __init__(self, *args, **kwargs):
@@ -60,6 +61,16 @@ def serve_directory(directory, on_post):
 
         def log_message(self, *args):
             pass
+
+        def do_GET(self):
+            parsed = urllib.parse.urlparse(self.path)
+            if redirects and parsed.path == "/redirect":
+                target = urllib.parse.parse_qs(parsed.query)["to"][0]
+                self.send_response(302)
+                self.send_header("Location", target)
+                self.end_headers()
+                return
+            super().do_GET()
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
@@ -76,40 +87,14 @@ def serve_directory(directory, on_post):
     return server
 
 
-def make_handler(reports):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, directory=PAGES, **kwargs)
-
-        def log_message(self, *args):
-            pass
-
-        def do_GET(self):
-            parsed = urllib.parse.urlparse(self.path)
-            if parsed.path == "/redirect":
-                target = urllib.parse.parse_qs(parsed.query)["to"][0]
-                self.send_response(302)
-                self.send_header("Location", target)
-                self.end_headers()
-                return
-            super().do_GET()
-
-        def do_POST(self):
-            if self.path != "/report":
-                self.send_error(404)
-                return
-            length = int(self.headers.get("Content-Length", "0"))
-            reports.add(json.loads(self.rfile.read(length)))
-            self.send_response(204)
-            self.end_headers()
-
-    return Handler
-
-
 def start_server(reports):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(reports))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    def on_post(path, body):
+        if path != "/report":
+            return 404
+        reports.add(json.loads(body))
+        return 204
+
+    return serve_directory(PAGES, on_post, redirects=True)
 
 
 def start_xvfb():
